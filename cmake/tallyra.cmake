@@ -1,0 +1,27 @@
+# tallyra_library(NAME DEPS...): one static library from every .cpp file of the
+# calling folder, linked to the given libraries.
+function(tallyra_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # A folder whose modules are not written yet still gives a library, so that
+    # the link group of every runtime library stays the same.
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# tallyra_test(NAME DEPS...): one GoogleTest executable from every .cpp file of
+# the calling folder, its cases registered with CTest.
+function(tallyra_test name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE -fexceptions)
+  target_compile_definitions(${name} PRIVATE TALLYRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                              TALLYRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
