@@ -1,0 +1,17 @@
+#pragma once
+// The evaluator's call-out to the built-in functions. The scanner numbers a name
+// followed by "(" with builtin_lookup; the evaluator runs the call with builtin_call.
+// Both are provided by the built-in functions module (builtin*.cpp). The call reads its
+// raw arguments through expression_call_arguments and expression_next_argument
+// (expression_lexer.h) and evaluates them with expression_evaluate_prepared
+// (expression_evaluate.h): the argument text is already prepared.
+#include <cstdint>
+
+#include "runtime/expr/expression_lexer.h"
+
+// 1-based position of a name in the built-in list (exact, then upper-cased); 0 when none.
+std::uint16_t builtin_lookup(StringValue name);
+// Runs built-in number for the call in token: leaves exactly one result entry above the
+// caller's mark and sets *kind to 0 (number) or 1 (text); returns 0 or an informational
+// code (the result is then valid), or an error (no result is left).
+ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std::uint16_t* kind);
