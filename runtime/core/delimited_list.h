@@ -11,9 +11,9 @@
 TextSpan list_item_span(StringValue list, char separator, std::uint16_t n);
 // Item n pointing into the list (no copy); a missing item is an empty value; errors pass through.
 StringValue list_item(StringValue list, char separator, std::uint16_t n);
-// Walks items in order: item at *offset, then advances *offset; false when no item is left.
-// Start with *offset = 0; the trailing empty item of "a," is produced.
-bool list_item_next(StringValue list, char separator, std::uint16_t* offset, StringValue* item);
+// Walks the items in order without rescanning: start with *cursor = 0; each call yields the
+// next item (the trailing empty item of «a,» too) and returns false when none is left.
+bool list_item_next(StringValue list, char separator, std::uint32_t* cursor, StringValue* item);
 // The text after the first separator outside quotes, empty at the end when there is none.
 StringValue list_rest(StringValue list, char separator);
 // Number of items; 0 for an empty or error value; a trailing separator adds an empty item.
@@ -23,7 +23,7 @@ std::uint16_t list_find(StringValue list, char separator, StringValue item);
 // text_to_int of the normalised token of item n.
 std::int16_t list_item_int(StringValue list, char separator, std::uint16_t n);
 // New list left as work_stack_top: n > 0 replaces (padding with separators), 0 appends,
-// n < 0 removes item -n with one separator. Returns 0 or a code (145 when it does not fit).
+// n < 0 removes item -n with one separator. 0, 145 when the stack is full, 146 beyond 65,535 bytes.
 ResultCode list_set_item(StringValue list, char separator, std::int16_t n, StringValue item);
 // New text: first, then each item of second not found in first, behind first's separator.
 StringValue list_union(StringValue first, char first_separator, StringValue second, char second_separator);
