@@ -410,6 +410,8 @@ FsCode fs_copy(std::string_view source, std::string_view target, bool replace) {
     ::close(in);
     return code;
   }
+  struct stat out_st;
+  bool regular_target = ::fstat(out, &out_st) == 0 && S_ISREG(out_st.st_mode);
   static char buffer[65536];
   for (;;) {
     ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -429,7 +431,7 @@ FsCode fs_copy(std::string_view source, std::string_view target, bool replace) {
   }
   if (::close(out) != 0 && !code) code = last_errno_code();
   ::close(in);
-  if (code) ::unlink(os_target.c_str());
+  if (code && regular_target) ::unlink(os_target.c_str());  // never a device
   return code;
 }
 
