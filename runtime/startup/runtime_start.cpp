@@ -1,0 +1,111 @@
+#include "runtime/startup/runtime_start.h"
+
+#include "runtime/core/last_error.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/value_table.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variable_arrays.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/app_identity.h"
+#include "runtime/startup/app_paths.h"
+#include "runtime/startup/command_line.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+#include "runtime/startup/error_report.h"
+#include "runtime/startup/message_catalogue.h"
+
+namespace {
+void* g_instance = nullptr;
+ApplicationHooks g_hooks{nullptr, nullptr};
+
+void clear_error_record() {
+  record_error(2, 0, 0, 0);
+  error_detail_clear();
+}
+
+// Locale entry (0, 0): message 0019, a zero byte, message 0117, a zero byte, one blank.
+ResultCode store_locale_entry() {
+  StackMark mark = work_stack_mark();
+  StringValue first = message_text(sv("0019"));
+  StringValue second = message_text(sv("0117"));
+  ResultCode code = string_value_code(first);
+  if (!code) code = string_value_code(second);
+  if (!code) code = work_stack_concat(first, sv(std::string_view("\0", 1)));
+  if (!code) code = work_stack_concat(work_stack_top(), second);
+  if (!code) code = work_stack_concat(work_stack_top(), sv(std::string_view("\0 ", 2)));
+  if (!code) code = env_write(env::settings, env::locale, work_stack_top());
+  work_stack_release(mark);
+  return code;
+}
+}  // namespace
+
+void runtime_set_application_hooks(const ApplicationHooks* hooks) {
+  g_hooks = hooks ? *hooks : ApplicationHooks{nullptr, nullptr};
+}
+
+void* runtime_instance() { return g_instance; }
+
+ResultCode runtime_core_init(std::uint16_t count, StringValue command_line_text, const char* const* arguments) {
+  ResultCode code = pool_init();
+  if (code == rc::undefined_warning) code = 0;  // the pool may already have been set up
+  if (!code) code = env_init();
+  if (!code) code = value_tables_init();
+  if (!code) code = system_variables_init();
+  if (!code) code = store_locale_entry();
+  if (!code) code = command_line_set(count, command_line_text, arguments);
+  return code;
+}
+
+ResultCode set_application_identity(StringValue identifier, StringValue description) {
+  ResultCode code = state_word_set(sysvar::trace, static_cast<std::int16_t>(command_line_trace_flags()));
+  if (!code) code = store_application_name(identifier);
+  if (!code) code = store_application_description(description);
+  if (!code) code = prepare_application_folders(folder_mode::program);
+  return code;
+}
+
+ResultCode runtime_application_init(StringValue identifier, StringValue description, std::uint8_t options,
+                                    ApplicationCallback callback) {
+  ResultCode d = 0;
+  if (callback) d = callback(static_cast<std::uint16_t>(options * 16 + 1));
+  if (!d && env_read(env::settings, env::langmodule).length == 0 && g_hooks.default_language)
+    d = g_hooks.default_language();
+  if (!d) d = set_application_identity(identifier, description);
+  if (g_hooks.startup_diagnostic) d = g_hooks.startup_diagnostic(d);
+  if ((d == 0 || d == rc::load_string_error) && callback) d = callback(static_cast<std::uint16_t>(options * 16 + 2));
+  if (!d) clear_error_record();
+  return d;
+}
+
+ResultCode runtime_start(void* instance, std::uint16_t count, StringValue command_line_text,
+                         const char* const* arguments, StringValue identifier, StringValue description,
+                         std::uint8_t options, ApplicationCallback callback) {
+  g_instance = instance;
+  ResultCode code = runtime_core_init(count, command_line_text, arguments);
+  if (!code) code = runtime_application_init(identifier, description, options, callback);
+  if (code >= rc::cancelled) show_code_message(code);
+  return code;
+}
+
+ResultCode runtime_shutdown() {
+  arrays_free_all();
+  value_tables_free_all();
+  if (!pool_is_initialised()) return 0;
+  OwnerTag highest = pool_shutdown(false);
+  if (highest != owner::environment) return highest;
+  env_free();
+  work_stack_destroy();
+  return pool_shutdown(true);
+}
+
+int runtime_exit_code(ResultCode main_result, ResultCode end_result, ResultCode shutdown_result) {
+  ResultCode code = main_result ? main_result : end_result ? end_result : shutdown_result;
+  return code >= 128 ? code : 0;
+}
+
+int runtime_finish(ApplicationCallback callback, ResultCode main_result) {
+  ResultCode end_result = callback ? callback(3) : 0;
+  ResultCode shutdown_result = runtime_shutdown();
+  return runtime_exit_code(main_result, end_result, shutdown_result);
+}
