@@ -19,6 +19,7 @@ struct MemoryPool {
   std::uint16_t stack_size = 128;
   PoolBlock* table = nullptr;
   std::uint16_t slots_in_table = 0;
+  std::uint32_t generation = 0;
 };
 
 MemoryPool g_pool;
@@ -55,6 +56,7 @@ ResultCode pool_init() {
   g_pool.table = static_cast<PoolBlock*>(std::calloc(g_pool.slot_count, sizeof(PoolBlock)));
   if (!g_pool.table) return rc::out_of_memory;
   g_pool.slots_in_table = g_pool.slot_count;
+  ++g_pool.generation;
   ResultCode code = work_stack_create(g_pool.stack_size);
   if (code) pool_shutdown(true);
   return code;
@@ -125,6 +127,8 @@ OwnerTag pool_shutdown(bool force) {
   work_stack_destroy();
   return highest;
 }
+
+std::uint32_t pool_generation() { return g_pool.generation; }
 
 std::uint16_t pool_live_blocks() {
   std::uint16_t live = 0;

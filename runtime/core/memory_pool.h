@@ -38,5 +38,7 @@ void* pool_resize(OwnerTag owner, void* old_pointer, std::uint32_t old_length, s
 std::uint32_t pool_block_size(const void* pointer);
 // Owner tag of the highest-numbered live block (0 when none); frees all when none or force.
 OwnerTag pool_shutdown(bool force);
+// Number of pool starts so far; a holder of a block from an earlier pool knows it is gone.
+std::uint32_t pool_generation();
 // Number of live blocks (for tests and diagnostics).
 std::uint16_t pool_live_blocks();

@@ -11,18 +11,28 @@ struct ValueTable {
   std::uint16_t count;
 };
 
-ValueTable* g_tables = nullptr;  // pool block of table::count records
+ValueTable* g_tables_block = nullptr;  // pool block of table::count records
+std::uint32_t g_tables_generation = 0;  // the pool start that the block belongs to
+
+// The table block, or null when there is none or the pool it came from has been shut down.
+ValueTable* tables() {
+  if (g_tables_block && (!pool_is_initialised() || pool_generation() != g_tables_generation))
+    g_tables_block = nullptr;
+  return g_tables_block;
+}
 
 ValueTable* existing(std::uint16_t number) {
-  if (!g_tables || number >= table::count || !g_tables[number].data) return nullptr;
-  return &g_tables[number];
+  ValueTable* all = tables();
+  if (!all || number >= table::count || !all[number].data) return nullptr;
+  return &all[number];
 }
 }  // namespace
 
 ResultCode value_tables_init() {
-  if (g_tables) return 0;
-  g_tables = static_cast<ValueTable*>(pool_alloc(owner::value_tables, table::count * sizeof(ValueTable)));
-  return g_tables ? 0 : rc::struct_memory;
+  if (tables()) return 0;
+  g_tables_block = static_cast<ValueTable*>(pool_alloc(owner::value_tables, table::count * sizeof(ValueTable)));
+  g_tables_generation = pool_generation();
+  return g_tables_block ? 0 : rc::struct_memory;
 }
 
 void* value_table_get(std::uint16_t number, std::uint16_t index) {
@@ -32,8 +42,9 @@ void* value_table_get(std::uint16_t number, std::uint16_t index) {
 }
 
 void* value_table_set(std::uint16_t number, std::uint16_t index, const void* bytes, std::uint16_t size) {
-  if (!g_tables || number >= table::count || size == 0) return nullptr;
-  ValueTable& t = g_tables[number];
+  ValueTable* all = tables();
+  if (!all || number >= table::count || size == 0) return nullptr;
+  ValueTable& t = all[number];
   if (!t.data) {
     t.data = static_cast<unsigned char*>(pool_alloc(owner::value_tables, size));
     if (!t.data) return nullptr;
@@ -79,8 +90,9 @@ void value_table_free(std::uint16_t number) {
 }
 
 void value_tables_free_all() {
-  if (!g_tables) return;
+  ValueTable* all = tables();
+  if (!all) return;
   for (std::uint16_t i = 0; i < table::count; ++i) value_table_free(i);
-  pool_free(owner::value_tables, g_tables);
-  g_tables = nullptr;
+  pool_free(owner::value_tables, all);
+  g_tables_block = nullptr;
 }
