@@ -25,7 +25,10 @@ StringValue error_or_value(std::uint16_t flag, std::uint16_t origin, ResultCode 
   return value;
 }
 
-const char* error_origin_name(std::uint16_t origin) { return result_list_item(kErrorOriginList, origin); }
+const char* error_origin_name(std::uint16_t origin) {
+  const char* name = result_list_item(kErrorOriginList, origin);
+  return name ? name : "";
+}
 
 const char* result_code_name(ResultCode code) {
   const char* name = code >= 122 ? result_list_item(kErrorNameList, code - 121) : nullptr;
