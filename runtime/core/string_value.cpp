@@ -52,7 +52,8 @@ StringValue string_value_format(std::uint16_t limit, const char* format, ...) {
   va_start(args, format);
   int written = std::vsnprintf(buffer, size, format, args);
   va_end(args);
-  if (written < 0 || static_cast<std::uint32_t>(written) > limit) {
+  // A buffer cut to 65,535 bytes holds one byte less than the limit allows.
+  if (written < 0 || static_cast<std::uint32_t>(written) > limit || static_cast<std::uint32_t>(written) >= size) {
     work_stack_release(mark);
     record_error(1, origin::format_strings, rc::string_too_long, rc::string_too_long);
     return string_value_error(rc::string_too_long);
