@@ -6,9 +6,6 @@
 #include "runtime/core/result_code.h"
 #include "runtime/core/string_value.h"
 
-// Index of the integer system variable _TRACE.
-constexpr std::uint16_t kTraceVariable = 31;
-
 // Entry (9, 10) when set, else the first two characters of the application name + "log.txt".
 StringValue log_file_path();
 // Stores path in entry (9, 10) and deletes the existing file of that name; 0 or the store's code.

@@ -1,0 +1,73 @@
+#include "runtime/startup/message_box.h"
+
+#include "platform/ui/ui_constants.h"
+#include "runtime/core/delimited_list.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/startup/message_catalogue.h"
+
+namespace {
+struct BoxKind {
+  std::uint16_t style;
+  const char* caption;
+};
+constexpr BoxKind kKinds[box_kind::count] = {
+    {mb::icon_information | mb::ok, "0014"},          {mb::icon_exclamation | mb::ok, "0012"},
+    {mb::icon_information | mb::ok_cancel, "0014"},   {mb::icon_stop | mb::ok, "0013"},
+    {mb::icon_stop | mb::retry_cancel, "0012"},       {mb::icon_information | mb::yes_no, "0014"},
+    {mb::icon_information | mb::yes_no_cancel, "0014"},
+};
+
+// First letter of item (1 yes, 2 no) of the answer letters, message 0011; 0 when it is empty.
+std::uint16_t first_answer_letter(std::uint16_t item) {
+  StackMark mark = work_stack_mark();
+  StringValue letters = list_item(message_text(sv("0011")), ',', item);
+  std::uint16_t letter = letters.length ? static_cast<std::uint8_t>(letters.pointer[0]) : 0;
+  work_stack_release(mark);
+  return letter;
+}
+}  // namespace
+
+std::int32_t message_box_show(StringValue, StringValue, std::uint32_t, bool) { return 0; }
+
+std::uint16_t message_box_style(std::uint16_t kind) { return kind < box_kind::count ? kKinds[kind].style : 0; }
+
+const char* message_box_default_caption(std::uint16_t kind) {
+  return kind < box_kind::count ? kKinds[kind].caption : "";
+}
+
+std::uint16_t message_box_answer(std::uint16_t button) {
+  switch (button) {
+    case answer::ok:
+    case answer::retry:
+    case answer::yes:
+      return first_answer_letter(1);
+    case answer::no:
+      return first_answer_letter(2);
+    case answer::cancel:
+    case answer::abort:
+    case answer::ignore:
+      return kBoxAnswerCancel;
+    default:
+      return 0;
+  }
+}
+
+std::uint16_t message_box(StringValue text, StringValue caption, std::uint16_t kind) {
+  if (kind >= box_kind::count || string_value_code(text) != 0) return 0;
+  StackMark mark = work_stack_mark();
+  if (caption.pointer == nullptr || caption.length == 0) caption = message_text(sv(kKinds[kind].caption));
+  std::int32_t button = message_box_show(text, caption, kKinds[kind].style, true);
+  std::uint16_t answer = button > 0 ? message_box_answer(static_cast<std::uint16_t>(button)) : 0;
+  work_stack_release(mark);
+  return answer;
+}
+
+ResultCode show_message(StringValue caption, StringValue text) {
+  message_box(text, caption, box_kind::information);
+  return 0;
+}
+
+std::uint16_t message_box_with_hook(StringValue text, StringValue caption, std::uint16_t kind, HookFunction hook) {
+  hook_set(hook, kMessageBoxHook);
+  return message_box(text, caption, kind);
+}
