@@ -1,0 +1,110 @@
+// The till's start-up load: configuration files, language variables, printer codes, run state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pos/pos_constants.h"
+#include "pos/pos_hooks.h"
+#include "pos/pos_startup.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+#include "runtime/startup/runtime_start.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+class PosStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.enter();
+    pool_configure(kPosStackSize, 0xFFFF);
+    pos_install_hooks();
+  }
+  void TearDown() override {
+    if (pool_is_initialised()) {
+      runtime_shutdown();
+      pool_shutdown(true);
+    }
+    record_error(2, 0, 0, 0);
+    runtime_set_application_hooks(nullptr);
+  }
+  ResultCode start() {
+    std::string program = folder.path + "/tallyra";
+    const char* args[] = {program.c_str()};
+    return runtime_start(nullptr, 1, sv(""), args, sv(kPosIdentifier), sv(kPosDescription), 0,
+                         pos_application_event);
+  }
+  std::string text_variable(const char* name) {
+    StackMark mark = work_stack_mark();
+    StringValue value = variable_read_value(sv(name));
+    std::string text = string_value_code(value) ? "<error>" : std::string(sv_view(value));
+    work_stack_release(mark);
+    return text;
+  }
+  TempFolder folder{"tallyra-pos"};
+};
+
+TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
+  folder.write("TP0001CLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0,25,250';PAPCT$=''\n");
+  folder.write("TP/LANGVARS.DAT", "ABOUT$=0075\r\n");
+  ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
+  EXPECT_EQ(text_variable("NOM$"), "Bazar Lola");
+  EXPECT_EQ(text_variable("OPDRW$"), std::string("\x1b\x70\x00\x19\xfa", 5));
+  EXPECT_EQ(text_variable("PAPCT$"), "");
+  EXPECT_EQ(text_variable("PSW$"), "") << "an unset variable reads empty";
+  EXPECT_EQ(text_variable("ABOUT$"), "Acerca de");
+  EXPECT_EQ(folder.read("TP0001FSTAT.DAT").substr(0, 1), "1");
+  EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
+  EXPECT_EQ(folder.read("TP0001FSTAT.DAT").substr(0, 1), "0");
+}
+
+TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
+  folder.write("TP0001CLCUSR.DAT", "NOM$='Primera'\n");
+  folder.write("TP0001CLCFIX.DAT", "NOM$='Segunda'\n");
+  ASSERT_EQ(start(), 0);
+  EXPECT_EQ(text_variable("NOM$"), "Segunda");
+}
+
+TEST_F(PosStartup, MissingRequiredFileEndsStartUpWithItsName) {
+  EXPECT_EQ(start(), rc::file_not_found);
+  EXPECT_FALSE(folder.exists("TP0001FSTAT.DAT")) << "the run must not be marked started";
+}
+
+TEST_F(PosStartup, FailingStatementNamesTheFile) {
+  folder.write("TP0001CLCFIX.DAT", "NOM$='ok'\nNOM$=(1+\n");
+  ResultCode code = start();
+  EXPECT_GE(code, 128);
+  // The message shown has cleared the detail, so load the file again to read it.
+  error_detail_clear();
+  EXPECT_EQ(load_configuration_item(sv("%APNAME%CLCFIX.DAT;1")), code);
+  EXPECT_NE(std::string(sv_view(error_detail_text())).find("TP0001CLCFIX.DAT"), std::string::npos);
+}
+
+TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
+  folder.write("TP0001CLCFIX.DAT", "NOM$='x'\n");
+  folder.write("TP0001FSTAT.DAT", "1");
+  ASSERT_EQ(start(), 0);
+  EXPECT_EQ(run_state(), 1);
+}
+
+TEST(PosHooks, DeviceControllerIsReportedRemoved) {
+  ASSERT_EQ(pool_init(), 0);
+  ASSERT_EQ(env_init(), 0);
+  struct {
+    ResultCode (*hook)();
+    const char* name;
+  } hooks[] = {{DevConInit, "DevConInit"}, {DevConManage, "DevConManage"}, {DevConPrint, "DevConPrint"}};
+  for (auto& h : hooks) {
+    EXPECT_EQ(h.hook(), rc::feature_removed);
+    EXPECT_EQ(sv_view(error_detail_text()), h.name);
+  }
+  EXPECT_STREQ(pos_error_name(145), "OUTOFMEMORY");
+  EXPECT_STREQ(pos_error_name(121), "Indefinido");
+  env_free();
+  pool_shutdown(true);
+}
+}  // namespace

@@ -1,0 +1,109 @@
+// Start and end of the runtime: stages, application events, identity, exit codes, leak check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/last_error.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/command_line.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/runtime_start.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+std::vector<std::uint16_t> g_events;
+ResultCode g_phase1_result = 0;
+
+ResultCode recording_callback(std::uint16_t event) {
+  g_events.push_back(event);
+  return (event & 0xF) == 1 ? g_phase1_result : 0;
+}
+
+std::string entry(std::uint16_t e) { return std::string(sv_view(env_read(env::settings, e))); }
+
+class RuntimeStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_events.clear();
+    g_phase1_result = 0;
+    folder.enter();
+    pool_configure(512, 0xFFFF);
+  }
+  void TearDown() override {
+    if (pool_is_initialised()) {
+      runtime_shutdown();
+      pool_shutdown(true);
+    }
+    record_error(2, 0, 0, 0);
+  }
+  // Starts with an argument vector: the program name, then args.
+  ResultCode start(std::vector<const char*> args, std::uint8_t options = 0,
+                   ApplicationCallback callback = recording_callback) {
+    args.insert(args.begin(), "/opt/tallyra/tallyra");
+    return runtime_start(nullptr, static_cast<std::uint16_t>(args.size()), sv(""), args.data(), sv("TP0001"),
+                         sv("Tallyra for Windows"), options, callback);
+  }
+  TempFolder folder{"tallyra-start"};
+};
+
+TEST_F(RuntimeStart, StartsAndEndsWithoutLeavingABlock) {
+  ASSERT_EQ(start({}), 0);
+  EXPECT_EQ(entry(env::apname), "TP0001");
+  EXPECT_EQ(entry(env::apdesc), "Tallyra for Windows");
+  EXPECT_EQ(state_word_get(sysvar::trace), 1);
+  EXPECT_EQ(state_word_get(sysvar::precis), 2);
+  EXPECT_EQ(last_error(), 0u);
+  // The locale entry holds two texts and a blank behind zero bytes.
+  std::string locale = entry(env::locale);
+  ASSERT_GE(locale.size(), 3u);
+  EXPECT_EQ(locale.substr(locale.size() - 2), std::string("\0 ", 2));
+  EXPECT_EQ(runtime_finish(recording_callback, 0), 0);
+  EXPECT_FALSE(pool_is_initialised()) << "the pool end check found a block still allocated";
+  EXPECT_EQ((std::vector<std::uint16_t>{0x01, 0x02, 3}), g_events);
+}
+
+TEST_F(RuntimeStart, EventNumbersCarryTheOptions) {
+  ASSERT_EQ(start({}, 4), 0);
+  EXPECT_EQ((std::vector<std::uint16_t>{0x41, 0x42}), g_events);
+}
+
+TEST_F(RuntimeStart, ArgumentVectorIsJoinedAndNormalised) {
+  ASSERT_EQ(start({"A", "B"}), 0);
+  EXPECT_EQ(std::string(sv_view(command_line())), "A B");
+}
+
+TEST_F(RuntimeStart, OptionsSetNameAndTrace) {
+  ASSERT_EQ(start({"--APNAME=XY0002", "-TRACE=0x100"}), 0);
+  EXPECT_EQ(entry(env::apname), "XY0002");
+  EXPECT_EQ(state_word_get(sysvar::trace), 0x101);
+}
+
+TEST_F(RuntimeStart, PhaseOneFailureStopsStartUp) {
+  g_phase1_result = 122;
+  EXPECT_EQ(start({}), 122);
+  EXPECT_EQ((std::vector<std::uint16_t>{0x01}), g_events);
+  EXPECT_EQ(entry(env::apname), "") << "the identity step must not run";
+}
+
+TEST_F(RuntimeStart, ShutdownNamesTheOwnerOfALeakedBlock) {
+  ASSERT_EQ(start({}), 0);
+  void* leaked = pool_alloc(owner::index_arrays, 16);
+  ASSERT_NE(leaked, nullptr);
+  EXPECT_EQ(runtime_shutdown(), owner::index_arrays);
+  EXPECT_TRUE(pool_is_initialised()) << "nothing is freed when another owner holds the highest block";
+  pool_shutdown(true);
+}
+
+TEST(RuntimeExitCode, FirstNonZeroWhenAnError) {
+  struct Case {
+    ResultCode main, end, shutdown;
+    int expected;
+  } cases[] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 164, 0, 164}, {130, 164, 0, 130}, {0, 0, 141, 141}, {0, 5, 200, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(runtime_exit_code(c.main, c.end, c.shutdown), c.expected) << c.main << "," << c.end << "," << c.shutdown;
+}
+}  // namespace
