@@ -76,6 +76,9 @@ std::uint16_t expression_matching_paren(StringValue text, std::uint16_t open);
 // expands the _ACCEPT macros. Leaves the prepared text as the work stack's top (one entry) or
 // returns the original when unchanged; {null, code} on failure with the detail reported.
 StringValue expression_prepare(StringValue text);
+// expression_prepare giving the code and, for 147, the offset where the failing text starts;
+// *prepared is the text itself or a new work-stack entry.
+ResultCode expression_prepare_text(StringValue text, StringValue* prepared, std::uint16_t* detail_start);
 // The first token of a (prepared) text, without evaluating anything.
 ExpressionToken expression_first_token(StringValue text);
 // The text of the first operand from start.

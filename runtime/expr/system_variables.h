@@ -63,8 +63,6 @@ extern const char kSystemTextList[];
 
 // Creates the system variables in order (after the value tables and the store exist); 0 or a code.
 ResultCode system_variables_init();
-// 10^_PRECIS as the operators use it (a 16-bit product of tens).
-std::int64_t precision_scale();
 // The value of a constant text name (".lf$", ".tab$", ".pchr$", ".null$"); {null, 0xFFFF} when the name is none.
 StringValue constant_text(StringValue name);
 // Display variable "_Vn$": its letter and number; 181 when it does not exist.

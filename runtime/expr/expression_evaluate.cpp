@@ -1,0 +1,524 @@
+// The expression evaluator: operands, precedence climbing, operators, assignment, statements.
+#include "runtime/expr/expression_evaluate.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "runtime/core/hook_table.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/number_text.h"
+#include "runtime/core/number_value.h"
+#include "runtime/core/token_scan.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/expr/builtin_dispatch.h"
+#include "runtime/expr/expression_lexer.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variable_arrays.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+
+namespace {
+
+constexpr std::uint16_t kNoWildcardBit = 128;  // bit of _AUXSTAT that turns "==" wildcards off
+constexpr std::uint16_t kGlobalArrayBuiltin = 1;  // "_#": the global number array «_#(»
+constexpr std::int32_t kGlobalArrayBound = 255;
+
+// One evaluated operand (or a partial result) of the climb.
+struct Side {
+  StackMark mark;          // work-stack top before the value was pushed
+  bool text;               // the value is a text
+  bool target;             // an assignment target: nothing was pushed
+  bool number_field;       // a number field of a record buffer
+  ResultCode code;         // informational code of the value (123: empty operand)
+  ExpressionToken token;   // the operand's token
+};
+
+ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text);
+
+inline bool is_text_name(StringValue name) { return variable_kind(name) == var_kind::text; }
+
+ResultCode report_operand(ResultCode code, const ExpressionToken* token) {
+  if (code >= 128) report_error(code, expression_operand(token), 1);
+  return code;
+}
+
+// Evaluates up to four arguments of a call as integers.
+ResultCode integer_arguments(const ExpressionToken* token, std::int32_t* values, std::uint16_t* count) {
+  const StringValue arguments = expression_call_arguments(token);
+  std::uint16_t position = 0;
+  StringValue argument;
+  *count = 0;
+  const StackMark mark = work_stack_mark();
+  while (*count < kArrayMaxDimensions && expression_next_argument(arguments, &position, &argument)) {
+    bool text = false;
+    const ResultCode code = evaluate_statements(argument, false, &text);
+    if (code >= 128) {
+      work_stack_release(mark);
+      return code;
+    }
+    if (text) {
+      work_stack_release(mark);
+      return rc::incompatible_types;
+    }
+    values[(*count)++] = number_to_integer();
+    work_stack_release(mark);
+  }
+  return 0;
+}
+
+// The name of an array with its "(" (the operand is directly followed by it).
+StringValue array_name_of(const ExpressionToken* token) {
+  return string_value_make(token->text.pointer + token->operand_start, static_cast<std::uint16_t>(token->operand_length + 1));
+}
+
+// Position in the global number array from a call's arguments (position, offset).
+ResultCode global_array_position(const ExpressionToken* token, std::int32_t* position) {
+  std::int32_t values[kArrayMaxDimensions] = {0, 0, 0, 0};
+  std::uint16_t count = 0;
+  const ResultCode code = integer_arguments(token, values, &count);
+  if (code != 0) return code;
+  *position = values[0] + (count > 1 ? values[1] : 0);
+  return 0;
+}
+
+ResultCode ensure_global_array() {
+  static const char kName[] = "_#(";
+  if (array_find(sv(kName))) return 0;
+  const std::int32_t bound = kGlobalArrayBound;
+  return array_create(sv(kName), &bound, 1, 0);
+}
+
+ResultCode evaluate_call(ExpressionToken* token, Side* side) {
+  const StringValue name = expression_operand(token);
+  std::int32_t values[kArrayMaxDimensions] = {0, 0, 0, 0};
+  std::uint16_t count = 0;
+  ResultCode code = integer_arguments(token, values, &count);
+  if (code != 0) return code;
+  if (name.pointer[0] != '_') {
+    const StringValue array = array_name_of(token);
+    side->text = is_text_name(name);
+    return array_read(array, values, count);
+  }
+  const std::uint16_t kind = variable_kind(name);
+  side->text = kind == var_kind::text;
+  const auto function = hook_get_as<ApplicationFunction>(hook::app_function);
+  if (!function) return side->text ? work_stack_push(sv("")) : number_push(0);
+  const StackMark mark = work_stack_mark();
+  const StringValue answer = function(name, static_cast<std::int16_t>(values[0]));
+  code = string_value_code(answer);
+  if (code == 0) code = text_to_kind(kind == var_kind::text ? var_kind::text : kind, answer);
+  if (code != 0) {
+    work_stack_release(mark);
+    return code;
+  }
+  work_stack_return(mark, work_stack_top());
+  return 0;
+}
+
+ResultCode evaluate_number_literal(StringValue operand) {
+  if (operand.length > 1 && operand.pointer[0] == '.') {
+    const char c = operand.pointer[1];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      const std::uint16_t number = env_name_number(string_value_make(operand.pointer + 1, static_cast<std::uint16_t>(operand.length - 1)));
+      if (number != 0xFFFF) return number_push_integer(static_cast<std::int16_t>(number));
+    }
+  }
+  return number_push(number_parse(operand));
+}
+
+// Evaluates the operand of a token and pushes its value (targets push nothing).
+ResultCode evaluate_operand(ExpressionToken* token, Side* side) {
+  side->mark = work_stack_mark();
+  side->text = false;
+  side->target = false;
+  side->number_field = false;
+  side->code = 0;
+  side->token = *token;
+  if (token->op == op::assign) {
+    side->target = true;
+    return 0;
+  }
+  const std::uint16_t kind = token->kind;
+  const StringValue operand = expression_operand(token);
+  ResultCode code = 0;
+  if (kind == operand::group) {
+    bool text = false;
+    code = evaluate_statements(expression_call_arguments(token), false, &text);
+    if (code >= 128) return code;
+    side->text = text;
+    if (code != result_kind::number && code != result_kind::text) side->code = code;
+    return 0;
+  }
+  if (operand.length == 0) {
+    side->code = rc::empty_expression;
+    token->code = rc::empty_expression;
+    return number_push(0);
+  }
+  if (kind & operand::call) {
+    code = evaluate_call(token, side);
+  } else if (kind & operand::builtin) {
+    std::uint16_t result = 0;
+    code = builtin_call(token->builtin, token, &result);
+    if (code < 128) {
+      side->text = result == result_kind::text;
+      side->code = code;
+      code = 0;
+    }
+    return report_operand(code, token);
+  } else if (kind & operand::field) {
+    // Record buffers of data files are read by the data layer; no file is defined here.
+    code = rc::data_out_of_bounds;
+  } else if (kind & operand::variable) {
+    side->text = (kind & operand::text) != 0;
+    code = variable_read(operand);
+  } else if (kind == operand::text) {
+    side->text = true;
+    code = string_value_code(token_normalise(operand));
+  } else if (kind == operand::number_literal) {
+    code = evaluate_number_literal(operand);
+  } else {
+    code = rc::syntax_error;
+  }
+  token->code = code;
+  return report_operand(code, token);
+}
+
+bool text_contains_upper(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (needle.size() > haystack.size()) return false;
+  for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
+    std::size_t j = 0;
+    while (j < needle.size() && ascii_upper(haystack[i + j]) == ascii_upper(needle[j])) ++j;
+    if (j == needle.size()) return true;
+  }
+  return false;
+}
+
+int compare_texts(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool wildcard_equal(std::string_view left, std::string_view right) {
+  const std::size_t star = right.find('*');
+  if (star == std::string_view::npos) return false;
+  if (star != 0) {
+    const std::string_view prefix = right.substr(0, star);
+    if (left.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (ascii_upper(left[i]) != ascii_upper(prefix[i])) return false;
+    }
+    return true;
+  }
+  std::size_t next = right.find('*', 1);
+  if (next == std::string_view::npos) next = right.size();
+  return text_contains_upper(left, right.substr(1, next - 1));
+}
+
+ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, std::int64_t* result) {
+  const std::int64_t s = number_scale_unit();
+  const std::int64_t truth = s;
+  switch (number) {
+    case op::multiply: *result = rounded_divide(a * b, s); break;
+    case op::divide: *result = b == 0 ? 0 : rounded_divide(a * s, b); break;
+    case op::percent: *result = rounded_divide(rounded_divide(a * b, 100), s); break;
+    case op::less_percent: *result = a - rounded_divide(rounded_divide(a * b, 100), s); break;
+    case op::round: *result = round_to_decimals(a, static_cast<std::int16_t>(b / s)); break;
+    case op::plus: *result = a + b; break;
+    case op::minus: *result = a - b; break;
+    case op::greater: *result = a > b ? truth : 0; break;
+    case op::less: *result = a < b ? truth : 0; break;
+    case op::equal: *result = a == b ? truth : 0; break;
+    case op::greater_equal: *result = a >= b ? truth : 0; break;
+    case op::less_equal: *result = a <= b ? truth : 0; break;
+    case op::not_equal: *result = a != b ? truth : 0; break;
+    case op::bit_and: *result = ((a / s) & (b / s)) * s; break;
+    case op::bit_or:
+    case op::at: {
+      const std::int64_t ia = a / s, ib = b / s;
+      *result = (ia & ib) == 0 ? (ia | ib) * s : 0;
+      break;
+    }
+    case op::logical_and: *result = a != 0 && b != 0 ? truth : 0; break;
+    case op::logical_or: *result = a != 0 || b != 0 ? truth : 0; break;
+    case op::at_at: {
+      const std::int64_t ia = a / s, ib = b / s;
+      *result = (ia != 0 || ib != 0) && (ia & ib) == 0 ? truth : 0;
+      break;
+    }
+    default: return rc::syntax_error;
+  }
+  return 0;
+}
+
+// Joins the two texts on top of the stack into one entry at the left one's place.
+ResultCode concat_in_place(StackMark mark, StringValue left, StringValue right) {
+  const std::uint32_t total = static_cast<std::uint32_t>(left.length) + right.length;
+  if (total > 0xFFFF) return rc::string_too_long;
+  if (total == 0) {
+    work_stack_release(mark);
+    return work_stack_push(sv(""));
+  }
+  if (work_stack_entry(static_cast<StackMark>(mark + 1)).pointer == left.pointer) {
+    work_stack_release(mark);
+    const ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(total), 0xFF);
+    if (code != 0) return code;
+    char* out = const_cast<char*>(work_stack_top().pointer);
+    // out == left.pointer, and right lies behind left: a forward move is safe.
+    if (right.length) std::memmove(out + left.length, right.pointer, right.length);
+    return 0;
+  }
+  ResultCode code = work_stack_concat(left, right);
+  if (code == 0 && string_value_code(work_stack_return(mark, work_stack_top())) != 0) code = rc::out_of_memory;
+  return code;
+}
+
+ResultCode apply_texts(std::uint16_t number, StackMark mark, StringValue left, StringValue right) {
+  const std::string_view a = sv_view(left), b = sv_view(right);
+  bool truth = false;
+  switch (number) {
+    case op::plus: return concat_in_place(mark, left, right);
+    case op::greater: truth = compare_texts(a, b) > 0; break;
+    case op::less: truth = compare_texts(a, b) < 0; break;
+    case op::greater_equal: truth = compare_texts(a, b) >= 0; break;
+    case op::less_equal: truth = compare_texts(a, b) <= 0; break;
+    case op::not_equal: truth = compare_texts(a, b) != 0; break;
+    case op::equal:
+      truth = compare_texts(a, b) == 0 ||
+              (!state_word_test(sysvar::aux_stat, kNoWildcardBit) && wildcard_equal(a, b));
+      break;
+    default: return rc::syntax_error;
+  }
+  work_stack_release(mark);
+  return number_push(truth ? number_scale_unit() : 0);
+}
+
+ResultCode assign(Side* left, Side* right) {
+  const ExpressionToken* target = &left->token;
+  const std::uint16_t kind = target->kind;
+  const StringValue name = expression_operand(target);
+  const StringValue value = work_stack_top();
+  ResultCode code = 0;
+  if ((kind & operand::call) && name.length > 0 && name.pointer[0] != '_') {
+    const StringValue array = array_name_of(target);
+    if (is_text_name(name) != right->text) return rc::incompatible_types;
+    std::int32_t values[kArrayMaxDimensions] = {0, 0, 0, 0};
+    std::uint16_t count = 0;
+    code = integer_arguments(target, values, &count);
+    if (code == 0) code = array_write(array, values, count, value);
+  } else if ((kind & operand::builtin) && target->builtin == kGlobalArrayBuiltin) {
+    if (right->text) return rc::incompatible_types;
+    std::int32_t position = 0;
+    code = global_array_position(target, &position);
+    if (code == 0) code = ensure_global_array();
+    if (code == 0) code = array_write(sv("_#("), &position, 1, value);
+  } else if (kind & (operand::call | operand::builtin)) {
+    code = rc::syntax_error;
+  } else if (kind & operand::field) {
+    code = rc::data_out_of_bounds;
+  } else if (kind & operand::variable) {
+    if (((kind & operand::text) != 0) != right->text) return rc::incompatible_types;
+    code = variable_assign(name, value);
+  } else {
+    code = rc::syntax_error;
+  }
+  if (code != 0) return report_operand(code, target);
+  if (string_value_code(work_stack_return(left->mark, work_stack_top())) != 0) return rc::out_of_memory;
+  left->text = right->text;
+  return 0;
+}
+
+ResultCode apply(std::uint16_t number, Side* left, Side* right) {
+  ResultCode code = 0;
+  if (number == op::assign) {
+    code = assign(left, right);
+  } else {
+    const StringValue a = work_stack_entry(static_cast<StackMark>(left->mark + 1));
+    const StringValue b = work_stack_top();
+    if (!left->text && !right->text) {
+      std::int64_t result = 0;
+      code = apply_numbers(number, number_from_value(a), number_from_value(b), &result);
+      if (code == 0) {
+        work_stack_release(left->mark);
+        code = number_push(result);
+      }
+    } else if (left->text && right->text) {
+      code = apply_texts(number, left->mark, a, b);
+      if (code == 0) left->text = number == op::plus;
+    } else if (left->number_field && right->text) {
+      std::int64_t result = 0;
+      code = apply_numbers(number, number_from_value(a), number_parse(b), &result);
+      if (code == 0) {
+        work_stack_release(left->mark);
+        code = number_push(result);
+      }
+    } else {
+      code = rc::incompatible_types;
+    }
+  }
+  if (code != 0) return code;
+  const ResultCode info = right->code != rc::empty_expression ? right->code : 0;
+  left->code = info ? info : (left->code != rc::empty_expression ? left->code : 0);
+  left->target = false;
+  left->number_field = false;
+  return 0;
+}
+
+// Applies operators of at least min_precedence; the left value is on top, incoming
+// carries the operator behind it and afterwards the token behind the last operand used.
+ResultCode climb(std::uint16_t min_precedence, Side* left, ExpressionToken* incoming) {
+  while (incoming->op != op::none && incoming->precedence >= min_precedence) {
+    ExpressionToken next;
+    expression_scan(incoming->text, incoming->next, &next);
+    Side right;
+    ResultCode code = evaluate_operand(&next, &right);
+    if (code >= 128) return code;
+    if (right.code == rc::empty_expression && (left->text || next.op == op::none)) {
+      return report_operand(rc::syntax_error, &next);
+    }
+    for (;;) {
+      const bool sign = right.code == rc::empty_expression;
+      if (next.op != op::none &&
+          (next.precedence > incoming->precedence || sign || (incoming->op == op::assign && next.op == op::assign))) {
+        code = climb(next.precedence, &right, &next);
+        if (code >= 128) return code;
+        if (sign) right.code = 0;
+        continue;
+      }
+      break;
+    }
+    code = apply(incoming->op, left, &right);
+    if (code >= 128) return code;
+    *incoming = next;
+  }
+  return 0;
+}
+
+ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) {
+  const StackMark mark = work_stack_mark();
+  std::uint16_t position = 0;
+  bool evaluated = false;
+  bool last_text = false;
+  ResultCode last_code = 0;
+  const std::uint16_t length = text.pointer ? text.length : 0;
+  while (position < length) {
+    work_stack_release(mark);
+    const std::uint16_t start = position;
+    ExpressionToken token;
+    expression_scan(text, position, &token);
+    Side side;
+    ResultCode code = evaluate_operand(&token, &side);
+    if (code < 128) code = climb(0, &side, &token);
+    if (code < 128 && side.target) code = report_operand(rc::syntax_error, &side.token);
+    if (code >= 128) {
+      work_stack_release(mark);
+      record_error(1, origin::exp_exec, code, code);
+      if (top_level) {
+        report_error(code, string_value_make(text.pointer + start, static_cast<std::uint16_t>(length - start)), 1);
+      }
+      return code;
+    }
+    evaluated = true;
+    last_text = side.text;
+    last_code = side.code;
+    if (last_code == rc::cancelled) break;
+    position = token.next > position ? token.next : static_cast<std::uint16_t>(position + 1);
+  }
+  if (!evaluated) {
+    work_stack_release(mark);
+    const ResultCode code = number_push(0);
+    if (code != 0) return code;
+    *is_text = false;
+    return result_kind::number;
+  }
+  if (last_text && last_code == rc::atypical_type) {
+    work_stack_release(mark);
+    work_stack_push(sv(""));
+  }
+  *is_text = last_text;
+  if (last_code != 0 && last_code != rc::empty_expression) return last_code;
+  return last_text ? result_kind::text : result_kind::number;
+}
+
+// Prepares and evaluates; the result is one entry above the caller's mark.
+ResultCode evaluate_text(StringValue text, bool* is_text) {
+  *is_text = false;
+  const ResultCode text_code = string_value_code(text);
+  if (text_code != 0) return record_error(1, origin::exp_exec, text_code, text_code);
+  const StackMark mark = work_stack_mark();
+  StringValue prepared;
+  std::uint16_t detail = 0;
+  ResultCode code = expression_prepare_text(text, &prepared, &detail);
+  if (code != 0) {
+    work_stack_release(mark);
+    record_error(1, origin::exp_exec, code, code);
+    report_error(code, string_value_make(text.pointer + detail, static_cast<std::uint16_t>(text.length - detail)), 1);
+    return code;
+  }
+  code = evaluate_statements(prepared, true, is_text);
+  if (code < 128 && prepared.pointer != text.pointer) work_stack_return(mark, work_stack_top());
+  if (code >= 128) work_stack_release(mark);
+  return code;
+}
+
+}  // namespace
+
+ResultCode expression_evaluate(StringValue text) {
+  bool is_text = false;
+  return evaluate_text(text, &is_text);
+}
+
+ResultCode expression_evaluate_prepared(StringValue text) {
+  bool is_text = false;
+  return evaluate_statements(text, false, &is_text);
+}
+
+ResultCode expression_condition(StringValue text) {
+  if (text.pointer && text.length == 0) return 1;
+  const StackMark mark = work_stack_mark();
+  bool is_text = false;
+  const ResultCode code = evaluate_text(text, &is_text);
+  ResultCode result = 0;
+  if (code >= rc::cancelled) {
+    result = code;
+  } else {
+    result = !is_text && number_from_top() != 0 ? 1 : 0;
+  }
+  work_stack_release(mark);
+  return result;
+}
+
+std::int16_t expression_integer(StringValue text) {
+  const StackMark mark = work_stack_mark();
+  bool is_text = false;
+  const ResultCode code = evaluate_text(text, &is_text);
+  std::int16_t result = 0;
+  if (code < 128 && !is_text) result = number_to_integer();
+  work_stack_release(mark);
+  return result;
+}
+
+StringValue expression_text(StringValue text) {
+  const StackMark mark = work_stack_mark();
+  bool is_text = false;
+  const ResultCode code = evaluate_text(text, &is_text);
+  if (code >= 128) {
+    work_stack_release(mark);
+    return string_value_error(code);
+  }
+  if (is_text) return work_stack_return(mark, work_stack_top());
+  const StringValue shown = number_format(number_from_top(), number_precision());
+  return work_stack_return(mark, shown);
+}
+
+ResultCode expression_execute(StringValue text) {
+  const StackMark mark = work_stack_mark();
+  bool is_text = false;
+  const ResultCode code = evaluate_text(text, &is_text);
+  work_stack_release(mark);
+  return code >= 128 ? code : 0;
+}
