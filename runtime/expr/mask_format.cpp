@@ -117,7 +117,10 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
   value.length = static_cast<std::uint16_t>(last_digit + 1);
 
   // Digits of the value, with one spare byte in front of the integer digits for a carry.
-  ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(value.length * 2 + 2), 0);
+  // The fraction may be padded up to the mask's length.
+  std::uint32_t scratch = 2u * value.length + mask.length + 2u;
+  if (scratch > 0xFFFF) return work_stack_return(mark, string_value_error(rc::string_too_long));
+  ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(scratch), 0);
   if (code) return string_value_error(code);
   char* space = const_cast<char*>(work_stack_top().pointer);
   Digits d{space + 1, 0, space + value.length + 2, 0, false, false};
