@@ -1,0 +1,206 @@
+// Device contexts: a cairo context on an image surface, with the selected
+// font, brush, pen and text colours; sub-contexts share their parent's image.
+#include <cairo.h>
+
+#include "platform/gfx/gfx_internal.h"
+
+namespace {
+
+GfxSavedState default_state() {
+  GfxSavedState s{};
+  s.font = 0;
+  s.brush = gfx_stock_brush(stock::white_brush);
+  s.pen = gfx_rgb(0, 0, 0);
+  s.pen_width = 1;
+  s.text = gfx_rgb(0, 0, 0);
+  s.back = gfx_rgb(255, 255, 255);
+  s.back_mode = bk::opaque;
+  return s;
+}
+
+GfxDc wrap_surface(cairo_surface_t* surface) {
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return 0;
+  }
+  GfxDc dc = gfx_new_dc();
+  if (!dc) {
+    cairo_surface_destroy(surface);
+    return 0;
+  }
+  GfxDcRecord* r = gfx_dc_record(dc);
+  r->surface = surface;
+  r->cr = cairo_create(surface);
+  r->state = default_state();
+  return dc;
+}
+
+}  // namespace
+
+GfxDc gfx_create_pixels_dc(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride) {
+  if (!gfx_is_initialised() || !pixels || width <= 0 || height <= 0 ||
+      stride != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width))
+    return 0;
+  return wrap_surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                          CAIRO_FORMAT_RGB24, width, height, stride));
+}
+
+GfxDc gfx_create_memory_dc(std::int32_t width, std::int32_t height) {
+  if (!gfx_is_initialised() || width <= 0 || height <= 0 || width > 16384 || height > 16384) return 0;
+  GfxDc dc = wrap_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (dc) {
+    cairo_t* cr = gfx_dc_record(dc)->cr;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
+  return dc;
+}
+
+GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect clip) {
+  GfxDcRecord* p = gfx_dc_record(parent);
+  if (!p) return 0;
+  cairo_surface_t* surface = cairo_surface_reference(p->surface);
+  double px = 0, py = 0;
+  cairo_user_to_device(p->cr, &px, &py);
+  GfxDc dc = wrap_surface(surface);
+  if (!dc) return 0;
+  GfxDcRecord* r = gfx_dc_record(dc);
+  cairo_translate(r->cr, px, py);
+  cairo_rectangle(r->cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  cairo_clip(r->cr);
+  cairo_translate(r->cr, x, y);
+  return dc;
+}
+
+void gfx_delete_dc(GfxDc dc) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return;
+  cairo_destroy(r->cr);
+  cairo_surface_flush(r->surface);
+  cairo_surface_destroy(r->surface);
+  gfx_free_dc_slot(dc);
+}
+
+GfxSize gfx_dc_size(GfxDc dc) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return GfxSize{0, 0};
+  return GfxSize{cairo_image_surface_get_width(r->surface), cairo_image_surface_get_height(r->surface)};
+}
+
+void gfx_blit(GfxDc destination, std::int32_t x, std::int32_t y, GfxDc source, GfxRect source_rect) {
+  GfxDcRecord* d = gfx_dc_record(destination);
+  GfxDcRecord* s = gfx_dc_record(source);
+  if (!d || !s || gfx_rect_empty(source_rect)) return;
+  cairo_surface_flush(s->surface);
+  cairo_save(d->cr);
+  cairo_set_operator(d->cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(d->cr, s->surface, x - source_rect.left, y - source_rect.top);
+  cairo_rectangle(d->cr, x, y, source_rect.right - source_rect.left, source_rect.bottom - source_rect.top);
+  cairo_fill(d->cr);
+  cairo_restore(d->cr);
+}
+
+GfxColour gfx_get_pixel(GfxDc dc, std::int32_t x, std::int32_t y) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return 0xFFFFFFFFu;
+  double dx = x, dy = y;
+  cairo_user_to_device(r->cr, &dx, &dy);
+  std::int32_t ix = static_cast<std::int32_t>(dx), iy = static_cast<std::int32_t>(dy);
+  cairo_surface_flush(r->surface);
+  std::int32_t w = cairo_image_surface_get_width(r->surface);
+  std::int32_t h = cairo_image_surface_get_height(r->surface);
+  if (ix < 0 || iy < 0 || ix >= w || iy >= h) return 0xFFFFFFFFu;
+  const unsigned char* data = cairo_image_surface_get_data(r->surface);
+  std::int32_t stride = cairo_image_surface_get_stride(r->surface);
+  std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + iy * stride + ix * 4);
+  return gfx_rgb(static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                 static_cast<std::uint8_t>(pixel));
+}
+
+bool gfx_write_png(GfxDc dc, const char* path) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || !path) return false;
+  cairo_surface_flush(r->surface);
+  return cairo_surface_write_to_png(r->surface, path) == CAIRO_STATUS_SUCCESS;
+}
+
+bool gfx_write_pixels_png(const std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+                          const char* path) {
+  if (!pixels || width <= 0 || height <= 0 || !path ||
+      stride != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width))
+    return false;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)), CAIRO_FORMAT_RGB24, width, height, stride);
+  bool ok = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+void gfx_clip_rect(GfxDc dc, GfxRect rect) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return;
+  cairo_rectangle(r->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_clip(r->cr);
+}
+
+void gfx_save(GfxDc dc) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return;
+  cairo_save(r->cr);
+  r->saved.push_back(r->state);
+}
+
+void gfx_restore(GfxDc dc) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || r->saved.empty()) return;
+  cairo_restore(r->cr);
+  r->state = r->saved.back();
+  r->saved.pop_back();
+}
+
+GfxFont gfx_select_font(GfxDc dc, GfxFont font) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return 0;
+  GfxFont previous = r->state.font;
+  r->state.font = font;
+  return previous;
+}
+
+GfxBrush gfx_select_brush(GfxDc dc, GfxBrush brush) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return 0;
+  GfxBrush previous = r->state.brush;
+  r->state.brush = brush;
+  return previous;
+}
+
+void gfx_set_pen(GfxDc dc, GfxColour colour, std::int32_t width) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return;
+  r->state.pen = colour;
+  r->state.pen_width = width < 0 ? 0 : width;
+}
+
+GfxColour gfx_set_text_colour(GfxDc dc, GfxColour colour) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return 0;
+  GfxColour previous = r->state.text;
+  r->state.text = colour;
+  return previous;
+}
+
+GfxColour gfx_set_back_colour(GfxDc dc, GfxColour colour) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return 0;
+  GfxColour previous = r->state.back;
+  r->state.back = colour;
+  return previous;
+}
+
+std::uint8_t gfx_set_back_mode(GfxDc dc, std::uint8_t mode) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r) return 0;
+  std::uint8_t previous = r->state.back_mode;
+  r->state.back_mode = mode;
+  return previous;
+}

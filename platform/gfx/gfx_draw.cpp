@@ -1,0 +1,189 @@
+// Shapes: filled and framed rectangles, rounded rectangles, ellipses,
+// polygons, lines, focus rectangles and 3-D edges.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/gfx_internal.h"
+
+namespace {
+
+// Fills the current path with the selected brush (when any) and strokes it with the pen.
+void fill_and_stroke(GfxDcRecord* r) {
+  GfxBrushRecord* brush = gfx_brush_record(r->state.brush);
+  if (brush) {
+    gfx_source_colour(r->cr, brush->colour);
+    if (r->state.pen_width > 0)
+      cairo_fill_preserve(r->cr);
+    else
+      cairo_fill(r->cr);
+  }
+  if (r->state.pen_width > 0) {
+    gfx_source_colour(r->cr, r->state.pen);
+    cairo_set_line_width(r->cr, r->state.pen_width);
+    cairo_stroke(r->cr);
+  }
+  cairo_new_path(r->cr);
+}
+
+// Path of a rectangle inset by half the pen so that the outline lies inside it.
+void rect_path(GfxDcRecord* r, GfxRect rect, double inset) {
+  cairo_rectangle(r->cr, rect.left + inset, rect.top + inset, rect.right - rect.left - 2 * inset,
+                  rect.bottom - rect.top - 2 * inset);
+}
+
+}  // namespace
+
+void gfx_fill_rect(GfxDc dc, GfxRect rect, GfxColour colour) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || gfx_rect_empty(rect)) return;
+  gfx_source_colour(r->cr, colour);
+  cairo_rectangle(r->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_fill(r->cr);
+}
+
+void gfx_fill_rect_brush(GfxDc dc, GfxRect rect, GfxBrush brush) {
+  GfxBrushRecord* b = gfx_brush_record(brush);
+  if (b) gfx_fill_rect(dc, rect, b->colour);
+}
+
+void gfx_frame_rect(GfxDc dc, GfxRect rect, GfxColour colour) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || gfx_rect_empty(rect)) return;
+  gfx_source_colour(r->cr, colour);
+  cairo_set_line_width(r->cr, 1);
+  rect_path(r, rect, 0.5);
+  cairo_stroke(r->cr);
+}
+
+void gfx_rectangle(GfxDc dc, GfxRect rect) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || gfx_rect_empty(rect)) return;
+  rect_path(r, rect, r->state.pen_width / 2.0);
+  fill_and_stroke(r);
+}
+
+void gfx_round_rect(GfxDc dc, GfxRect rect, std::int32_t ellipse_width, std::int32_t ellipse_height) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || gfx_rect_empty(rect)) return;
+  double inset = r->state.pen_width / 2.0;
+  double x = rect.left + inset, y = rect.top + inset;
+  double w = rect.right - rect.left - 2 * inset, h = rect.bottom - rect.top - 2 * inset;
+  double rx = std::min(std::max(ellipse_width, 0) / 2.0, w / 2), ry = std::min(std::max(ellipse_height, 0) / 2.0, h / 2);
+  if (rx <= 0 || ry <= 0) {
+    rect_path(r, rect, inset);
+  } else {
+    cairo_t* cr = r->cr;
+    cairo_new_sub_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x + w - rx, y + ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, -M_PI / 2, 0);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x + w - rx, y + h - ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, M_PI / 2);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x + rx, y + h - ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, M_PI / 2, M_PI);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x + rx, y + ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, M_PI, 3 * M_PI / 2);
+    cairo_restore(cr);
+    cairo_close_path(cr);
+  }
+  fill_and_stroke(r);
+}
+
+void gfx_ellipse(GfxDc dc, GfxRect rect) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || gfx_rect_empty(rect)) return;
+  double inset = r->state.pen_width / 2.0;
+  double w = rect.right - rect.left - 2 * inset, h = rect.bottom - rect.top - 2 * inset;
+  if (w <= 0 || h <= 0) return;
+  cairo_save(r->cr);
+  cairo_translate(r->cr, rect.left + inset + w / 2, rect.top + inset + h / 2);
+  cairo_scale(r->cr, w / 2, h / 2);
+  cairo_arc(r->cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(r->cr);
+  fill_and_stroke(r);
+}
+
+void gfx_polygon(GfxDc dc, const GfxPoint* points, std::int32_t count) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || !points || count < 2) return;
+  cairo_move_to(r->cr, points[0].x, points[0].y);
+  for (std::int32_t i = 1; i < count; ++i) cairo_line_to(r->cr, points[i].x, points[i].y);
+  cairo_close_path(r->cr);
+  fill_and_stroke(r);
+}
+
+void gfx_line(GfxDc dc, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || r->state.pen_width <= 0) return;
+  double offset = (r->state.pen_width % 2) ? 0.5 : 0.0;
+  gfx_source_colour(r->cr, r->state.pen);
+  cairo_set_line_width(r->cr, r->state.pen_width);
+  cairo_move_to(r->cr, x1 + offset, y1 + offset);
+  cairo_line_to(r->cr, x2 + offset, y2 + offset);
+  cairo_stroke(r->cr);
+}
+
+void gfx_focus_rect(GfxDc dc, GfxRect rect) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || gfx_rect_empty(rect)) return;
+  cairo_t* cr = r->cr;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (std::int32_t x = rect.left; x < rect.right; x += 2) {
+    cairo_rectangle(cr, x, rect.top, 1, 1);
+    if (rect.bottom - 1 > rect.top) cairo_rectangle(cr, x, rect.bottom - 1, 1, 1);
+  }
+  for (std::int32_t y = rect.top + 2; y < rect.bottom - 1; y += 2) {
+    cairo_rectangle(cr, rect.left, y, 1, 1);
+    if (rect.right - 1 > rect.left) cairo_rectangle(cr, rect.right - 1, y, 1, 1);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void gfx_edge(GfxDc dc, GfxRect rect, bool raised, std::int32_t width) {
+  const GfxColour light = gfx_rgb(255, 255, 255), face = gfx_rgb(227, 227, 227);
+  const GfxColour shadow = gfx_rgb(160, 160, 160), dark = gfx_rgb(105, 105, 105);
+  for (std::int32_t i = 0; i < width && !gfx_rect_empty(rect); ++i) {
+    GfxColour top_left = raised ? (i == 0 ? light : face) : (i == 0 ? shadow : dark);
+    GfxColour bottom_right = raised ? (i == 0 ? dark : shadow) : (i == 0 ? light : face);
+    gfx_fill_rect(dc, GfxRect{rect.left, rect.top, rect.right, rect.top + 1}, top_left);
+    gfx_fill_rect(dc, GfxRect{rect.left, rect.top, rect.left + 1, rect.bottom}, top_left);
+    gfx_fill_rect(dc, GfxRect{rect.left, rect.bottom - 1, rect.right, rect.bottom}, bottom_right);
+    gfx_fill_rect(dc, GfxRect{rect.right - 1, rect.top, rect.right, rect.bottom}, bottom_right);
+    rect = GfxRect{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+  }
+}
+
+bool gfx_rect_intersect(GfxRect a, GfxRect b, GfxRect* out) {
+  GfxRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  bool any = r.left < r.right && r.top < r.bottom;
+  if (out) *out = any ? r : GfxRect{0, 0, 0, 0};
+  return any;
+}
+
+GfxRect gfx_rect_union(GfxRect a, GfxRect b) {
+  if (gfx_rect_empty(a)) return b;
+  if (gfx_rect_empty(b)) return a;
+  return GfxRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
+}
+
+bool gfx_rect_empty(GfxRect r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool gfx_rect_contains(GfxRect r, std::int32_t x, std::int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}

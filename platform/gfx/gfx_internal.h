@@ -1,0 +1,70 @@
+#pragma once
+// Records behind the gfx handles (internal to platform/gfx).
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gfx/gfx.h"
+
+struct GfxSavedState {
+  GfxFont font;
+  GfxBrush brush;
+  GfxColour pen;
+  std::int32_t pen_width;
+  GfxColour text, back;
+  std::uint8_t back_mode;
+};
+
+struct GfxDcRecord {
+  bool used = false;
+  cairo_surface_t* surface = nullptr;  // one reference held
+  cairo_t* cr = nullptr;
+  GfxSavedState state{};
+  std::vector<GfxSavedState> saved;
+};
+
+struct GfxFontRecord {
+  bool used = false;
+  cairo_scaled_font_t* scaled = nullptr;  // one reference held
+  GfxTextMetrics metrics{};
+  std::string family;
+  bool stock = false;
+};
+
+struct GfxBrushRecord {
+  bool used = false;
+  GfxColour colour = 0;
+  bool stock = false;
+};
+
+struct GfxBitmapRecord {
+  bool used = false;
+  cairo_surface_t* surface = nullptr;
+};
+
+// Handle tables: slot 0 is never used.
+GfxDcRecord* gfx_dc_record(GfxDc dc);
+GfxFontRecord* gfx_font_record(GfxFont font);
+GfxBrushRecord* gfx_brush_record(GfxBrush brush);
+GfxBitmapRecord* gfx_bitmap_record(GfxBitmap bitmap);
+GfxDc gfx_new_dc();
+GfxFont gfx_new_font();
+GfxBrush gfx_new_brush();
+GfxBitmap gfx_new_bitmap();
+void gfx_free_dc_slot(GfxDc dc);
+void gfx_free_font_slot(GfxFont font);
+void gfx_free_brush_slot(GfxBrush brush);
+void gfx_free_bitmap_slot(GfxBitmap bitmap);
+// Frees every object of every table (shutdown).
+void gfx_free_all_objects();
+// Font cache release (shutdown) and the fontconfig set-up.
+void gfx_font_cache_clear();
+bool gfx_fonts_init(const char* config_path);
+void gfx_fonts_shutdown();
+// The font record in effect for a context (the system font when none is selected).
+GfxFontRecord* gfx_dc_font(GfxDcRecord* dc);
+// Sets a cairo source colour from a 0x00BBGGRR value.
+void gfx_source_colour(cairo_t* cr, GfxColour colour);
+// UTF-8 form of a Windows-1252 text.
+std::string gfx_utf8(const char* text, std::int32_t length);

@@ -1,0 +1,178 @@
+// Drawing through gfx: filled rectangles, text inside its box, font
+// resolution through our fontconfig file, bitmaps from PNG and BMP, PNG output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "tests/platform/ui_fixture.h"
+
+namespace {
+
+// True when any pixel of the rectangle differs from colour.
+bool any_pixel_not(GfxDc dc, GfxRect r, GfxColour colour) {
+  for (std::int32_t y = r.top; y < r.bottom; ++y)
+    for (std::int32_t x = r.left; x < r.right; ++x)
+      if (gfx_get_pixel(dc, x, y) != colour) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(GfxTest, FilledRectangleHasItsColour) {
+  GfxDc dc = gfx_create_memory_dc(100, 80);
+  ASSERT_NE(dc, 0);
+  const GfxColour red = gfx_rgb(255, 0, 0);
+  gfx_fill_rect(dc, gfx_rect(10, 20, 30, 40), red);
+  EXPECT_EQ(gfx_get_pixel(dc, 10, 20), red);
+  EXPECT_EQ(gfx_get_pixel(dc, 29, 39), red);
+  EXPECT_EQ(gfx_get_pixel(dc, 30, 40), gfx_rgb(255, 255, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 9, 20), gfx_rgb(255, 255, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 100, 0), 0xFFFFFFFFu);
+  gfx_delete_dc(dc);
+}
+
+TEST_F(GfxTest, BrushesRoundRectAndClip) {
+  GfxDc dc = gfx_create_memory_dc(100, 100);
+  GfxBrush blue = gfx_create_brush(gfx_rgb(0, 0, 255));
+  gfx_select_brush(dc, blue);
+  gfx_set_pen(dc, gfx_rgb(0, 0, 0), 1);
+  gfx_round_rect(dc, gfx_rect(10, 10, 90, 90), 20, 20);
+  EXPECT_EQ(gfx_get_pixel(dc, 50, 50), gfx_rgb(0, 0, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 10, 10), gfx_rgb(255, 255, 255));  // the rounded corner stays
+  EXPECT_EQ(gfx_get_pixel(dc, 50, 10), gfx_rgb(0, 0, 0));        // the outline
+  gfx_save(dc);
+  gfx_clip_rect(dc, gfx_rect(0, 0, 50, 100));
+  gfx_fill_rect(dc, gfx_rect(0, 0, 100, 100), gfx_rgb(0, 255, 0));
+  gfx_restore(dc);
+  EXPECT_EQ(gfx_get_pixel(dc, 49, 50), gfx_rgb(0, 255, 0));
+  EXPECT_EQ(gfx_get_pixel(dc, 50, 50), gfx_rgb(0, 0, 255));
+  GfxDc sub = gfx_create_sub_dc(dc, 60, 60, gfx_rect(60, 60, 70, 70));
+  gfx_fill_rect(sub, gfx_rect(0, 0, 40, 40), gfx_rgb(255, 0, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 65, 65), gfx_rgb(255, 0, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 75, 75), gfx_rgb(0, 0, 255));
+  EXPECT_EQ(gfx_get_pixel(sub, 0, 0), gfx_rgb(255, 0, 255));
+  gfx_delete_dc(sub);
+  gfx_delete_brush(blue);
+  gfx_delete_dc(dc);
+}
+
+TEST_F(GfxTest, CourierNewAndLucidaConsoleResolveToLiberationMono) {
+  char family[64];
+  for (const char* face : {"Courier New", "Lucida Console", "courier new"}) {
+    gfx_resolve_face(face, 400, family, sizeof family);
+    EXPECT_STREQ(family, "Liberation Mono") << face;
+  }
+  GfxFont font = gfx_create_font(gfx_font_spec(20, 10, 400, "Courier New"));
+  ASSERT_NE(font, 0);
+  gfx_font_family(font, family, sizeof family);
+  EXPECT_STREQ(family, "Liberation Mono");
+  GfxTextMetrics m = gfx_font_metrics(font);
+  EXPECT_EQ(m.height, 20);
+  EXPECT_EQ(m.average_width, 10);
+  EXPECT_EQ(m.ascent + m.descent, 20);
+  // A monospaced face: every character takes the asked width.
+  GfxSize extent = gfx_font_text_extent(font, "iWiW", 4);
+  EXPECT_NEAR(extent.width, 40, 1);
+  gfx_delete_font(font);
+}
+
+TEST_F(GfxTest, TextIsDrawnInsideItsBox) {
+  GfxDc dc = gfx_create_memory_dc(200, 60);
+  GfxFont font = gfx_create_font(gfx_font_spec(24, 0, 700, "Courier New"));
+  gfx_select_font(dc, font);
+  gfx_set_back_mode(dc, bk::transparent);
+  gfx_set_text_colour(dc, gfx_rgb(0, 0, 0));
+  GfxRect box = gfx_rect(50, 10, 150, 50);
+  gfx_draw_text(dc, "\xC1gua", 4, &box, dt::center | dt::vcenter | dt::single_line);  // "Água" in Windows-1252
+  EXPECT_TRUE(any_pixel_not(dc, box, gfx_rgb(255, 255, 255)));
+  EXPECT_FALSE(any_pixel_not(dc, gfx_rect(0, 0, 50, 60), gfx_rgb(255, 255, 255)));
+  EXPECT_FALSE(any_pixel_not(dc, gfx_rect(150, 0, 200, 60), gfx_rgb(255, 255, 255)));
+  GfxRect measure = gfx_rect(0, 0, 0, 0);
+  gfx_draw_text(dc, "ab\r\ncd", 6, &measure, dt::calc_rect);
+  EXPECT_EQ(measure.bottom, 48);
+  GfxSize one = gfx_text_extent(dc, "ab", 2);
+  EXPECT_NEAR(measure.right, one.width, 1);
+  gfx_select_font(dc, 0);
+  gfx_delete_font(font);
+  gfx_delete_dc(dc);
+}
+
+TEST_F(GfxTest, FocusRectInvertsDottedPixels) {
+  GfxDc dc = gfx_create_memory_dc(20, 20);
+  gfx_focus_rect(dc, gfx_rect(2, 2, 18, 18));
+  EXPECT_EQ(gfx_get_pixel(dc, 2, 2), gfx_rgb(0, 0, 0));
+  EXPECT_EQ(gfx_get_pixel(dc, 3, 2), gfx_rgb(255, 255, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 10, 10), gfx_rgb(255, 255, 255));
+  gfx_delete_dc(dc);
+}
+
+TEST_F(GfxTest, BitmapsFromPngAndBmp) {
+  // A 2 x 2 24-bit BMP, bottom-up: bottom row blue, green; top row red, white.
+  std::vector<unsigned char> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+                                    0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0, 0};
+  const unsigned char rows[] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+  bmp.insert(bmp.end(), rows, rows + sizeof rows);
+  std::string bmp_path = folder_.path("tile.bmp");
+  std::ofstream(bmp_path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  GfxBitmap bitmap = gfx_load_bitmap(bmp_path.c_str());
+  ASSERT_NE(bitmap, 0);
+  EXPECT_EQ(gfx_bitmap_size(bitmap).width, 2);
+  GfxDc dc = gfx_create_memory_dc(2, 2);
+  gfx_draw_bitmap(dc, bitmap, gfx_rect(0, 0, 2, 2));
+  EXPECT_EQ(gfx_get_pixel(dc, 0, 0), gfx_rgb(255, 0, 0));
+  EXPECT_EQ(gfx_get_pixel(dc, 1, 0), gfx_rgb(255, 255, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 0, 1), gfx_rgb(0, 0, 255));
+  EXPECT_EQ(gfx_get_pixel(dc, 1, 1), gfx_rgb(0, 255, 0));
+  // Written as PNG and read back.
+  std::string png_path = folder_.path("tile.png");
+  ASSERT_TRUE(gfx_write_png(dc, png_path.c_str()));
+  GfxBitmap png = gfx_load_bitmap(png_path.c_str());
+  ASSERT_NE(png, 0);
+  GfxDc big = gfx_create_memory_dc(20, 20);
+  gfx_draw_bitmap(big, png, gfx_rect(0, 0, 20, 20));
+  EXPECT_EQ(gfx_get_pixel(big, 2, 2), gfx_rgb(255, 0, 0));
+  EXPECT_EQ(gfx_get_pixel(big, 17, 17), gfx_rgb(0, 255, 0));
+  gfx_delete_dc(big);
+  gfx_delete_bitmap(png);
+  gfx_delete_bitmap(bitmap);
+  gfx_delete_dc(dc);
+}
+
+TEST_F(GfxTest, DamagedBitmapFilesAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<unsigned char> header = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 1, 0, 0, 0, 1,
+                                       0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0};
+  std::vector<unsigned char> odd_bits = header;
+  odd_bits[28] = 7;
+  Case cases[] = {{"empty.bmp", {}}, {"short.bmp", {'B', 'M', 1, 2}}, {"truncated.bmp", header},
+                  {"bits.bmp", odd_bits}, {"text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}}};
+  for (const Case& c : cases) {
+    std::string path = folder_.path(c.name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    EXPECT_EQ(gfx_load_bitmap(path.c_str()), 0) << c.name;
+  }
+  EXPECT_EQ(gfx_load_bitmap(folder_.path("missing.bmp").c_str()), 0);
+}
+
+TEST_F(GfxTest, PixelsContextWritesPng) {
+  std::vector<std::uint32_t> pixels(40 * 30, 0);
+  GfxDc dc = gfx_create_pixels_dc(pixels.data(), 40, 30, 160);
+  ASSERT_NE(dc, 0);
+  gfx_fill_rect(dc, gfx_rect(0, 0, 40, 30), gfx_rgb(0x12, 0x34, 0x56));
+  gfx_delete_dc(dc);
+  EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0x123456u);  // the top byte is unused
+  std::string path = folder_.path("shot.png");
+  ASSERT_TRUE(gfx_write_pixels_png(pixels.data(), 40, 30, 160, path.c_str()));
+  std::ifstream in(path, std::ios::binary);
+  char signature[4] = {};
+  in.read(signature, 4);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  EXPECT_EQ(gfx_create_pixels_dc(pixels.data(), 40, 30, 100), 0);
+}
