@@ -3,6 +3,7 @@
 
 #include "message_fixture.h"
 #include "platform/fs/file_system.h"
+#include "runtime/startup/error_detail.h"
 #include "runtime/startup/message_catalogue.h"
 
 namespace {
@@ -23,10 +24,19 @@ class LanguageFileTest : public MessageTest {
 TEST_F(LanguageFileTest, NoFileKeepsTheBuiltInCatalogue) {
   EXPECT_EQ(str(message_text(sv("0012"))), "Mensaje Informativo");
   EXPECT_EQ(language_file_state(), language_state::failed);
+  EXPECT_EQ(last_error(), 0u);  // nothing is reported
+  EXPECT_EQ(str(error_detail_text()), "");
   // The file is looked for once: one written later is never read.
   write("QZ_LANG_ES.MSJ", "0012 Otro\r\n");
   EXPECT_EQ(str(message_text(sv("0012"))), "Mensaje Informativo");
   EXPECT_EQ(language_file_state(), language_state::failed);
+}
+
+TEST_F(LanguageFileTest, MissingDocumentFolderIsNoFile) {
+  ASSERT_EQ(env_write(env::settings, env::docpath, sv(path("nowhere"))), 0);
+  EXPECT_EQ(str(message_text(sv("0009"))), "Error ");
+  EXPECT_EQ(language_file_state(), language_state::failed);
+  EXPECT_EQ(last_error(), 0u);
 }
 
 TEST_F(LanguageFileTest, TwoLinesReplaceTheirNumbersAndSkippedOnesAreEmpty) {
