@@ -1,0 +1,266 @@
+// The expression evaluator: operators, precedence, signs, assignment, texts, errors.
+#include <string>
+
+#include "runtime/expr/expression_lexer.h"
+#include "tests/expr/expr_fixture.h"
+
+namespace {
+
+struct Case {
+  const char* text;
+  const char* expected;  // as ExprTest::eval shows it (numbers in number form, _PRECIS 2)
+};
+
+const Case kCases[] = {
+    // precedence and order
+    {"2+3*4", "N 1400"},
+    {"2*3+4", "N 1000"},
+    {"10-4-3", "N 300"},
+    {"(2+3)*4", "N 2000"},
+    {"2*(3+(4-1))", "N 1200"},
+    // signs
+    {"3*-5", "N -1500"},
+    {"-5", "N -500"},
+    {"-(2+3)", "N -500"},
+    {"2*-3+4", "N 200"},  // the sign takes the rest of the same level: 2 * (0 - 3 + 4)
+    // division, per cent, rounding
+    {"7/2", "N 350"},
+    {"10/0", "N 0"},
+    {"200%16", "N 3200"},
+    {"200\xF7" "16", "N 16800"},
+    {"12.345!1", "N 1240"},
+    {"2/3", "N 67"},
+    {"1.005*1", "N 101"},
+    // comparisons and logic
+    {"1<2", "N 100"},
+    {"2<1", "N 0"},
+    {"2>=2", "N 100"},
+    {"2<=1", "N 0"},
+    {"1<>2", "N 100"},
+    {"3==3", "N 100"},
+    {"1<2&&2<3", "N 100"},
+    {"655.36&&1", "N 100"},
+    {"0||0", "N 0"},
+    {"0||2", "N 100"},
+    {"6&3", "N 200"},
+    {"5|2", "N 700"},
+    {"5|1", "N 0"},
+    {"5@2", "N 700"},
+    {"6@@1", "N 100"},
+    {"6@@2", "N 0"},
+    {"0@@0", "N 0"},
+    {"1+2|4", "N 700"},  // "|" binds tightest
+    // texts
+    {"'abc'", "T abc"},
+    {"\"Ab\"+'C'", "T AbC"},
+    {"A$='x';B$=A$+'y'", "T xy"},
+    {"'AB'<'ABC'", "N 100"},
+    {"'B'>'ABC'", "N 100"},
+    {"'abc'=='abc'", "N 100"},
+    {"'abc'<>'abd'", "N 100"},
+    {"'ABCDEF'=='abc*'", "N 100"},
+    {"'XXABCYY'=='*abc*'", "N 100"},
+    {"'XXABCYY'=='*abd*'", "N 0"},
+    {"'AB'=='abc*'", "N 0"},
+    {"_AUXSTAT=128;'ABCDEF'=='abc*'", "N 0"},
+    {"'a;b'+','", "T a;b,"},
+    {".lf$", "T \r\n"},
+    {".tab$+.pchr$", "T \t\\"},
+    // variables and assignment
+    {"A = 1", "N 100"},
+    {"A=B=5;A+B", "N 1000"},
+    {"X%=9;X%+1", "N 1000"},
+    {"N%=1;N%<=3", "N 100"},
+    {"N%=1;N%=N%+1;N%", "N 200"},
+    {"N=12.5;N", "N 1300"},
+    {"N=12.49;N", "N 1200"},
+    {"QTY%=3;PRICE#=2.5;TOTAL#=PRICE#*QTY%", "N 750"},
+    {"T#=1.5;T#=T#*2;T#", "N 300"},
+    {"UNSET#+1", "N 100"},
+    {"UNSET$", "T "},
+    {"_PRECIS", "N 200"},
+    {"_LASTKEY*2", "N 800"},
+    {"M#(2;3);M#(1;2)=7.5;M#(1;2)+M#(0;0)", "N 750"},
+    {"L$(3);L$(2)='hi';L$(2)+L$(1)", "T hi"},
+    {"I%(4);I%(1)=2.7;I%(1)", "N 200"},  // array integers are truncated
+    // statements
+    {"", "N 0"},
+    {";;", "N 0"},
+    {"1;'a'", "T a"},
+    {"'a',2", "N 200"},
+    {"1=<2", "N 200"},   // «=<» is no operator: it ends the first statement
+    {"1:2", "N 200"},
+    {".envvar", "N 900"},
+    {".noprint", "N 819200"},
+    // errors
+    {"A B", "E 147"},
+    {"(1+2", "E 129"},
+    {"1+2)", "E 129"},
+    {"'a'+1", "E 128"},
+    {"1+'a'", "E 128"},
+    {"A$=5", "E 128"},
+    {"A=''", "E 128"},
+    {"'a'*'b'", "E 147"},
+    {"'a'-'b'", "E 147"},
+    {"1+", "E 147"},
+    {"X=", "E 147"},
+    {"'a'+-1", "E 147"},
+    {"1=2", "E 147"},
+    {"A@B=1", "N 100"},  // "@" is an operator: A @ (B = 1)
+    {"1;A B;2", "E 147"},
+};
+
+class ExpressionCases : public ExprTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ExpressionCases, Evaluates) {
+  const Case& c = GetParam();
+  EXPECT_EQ(eval(c.text), c.expected) << "expression: " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExpressionCases, ::testing::ValuesIn(kCases));
+
+TEST_F(ExprTest, ResultIsOneEntryAboveTheMark) {
+  const StackMark mark = work_stack_mark();
+  ASSERT_EQ(expression_evaluate(sv("A$ = 'x' ; B$ = A$ + 'y' + A$")), 1);
+  EXPECT_EQ(work_stack_mark(), mark + 1);
+  EXPECT_EQ(str(work_stack_top()), "xyx");
+  work_stack_release(mark);
+}
+
+TEST_F(ExprTest, ErrorIsRecordedWithTheFailingStatement) {
+  EXPECT_EQ(expression_evaluate(sv("A=1;B$='x'+2;C=3")), 128);
+  EXPECT_EQ(error_code(), 128);
+  EXPECT_EQ(error_origin(), 11);
+  EXPECT_NE(str(error_detail_text()).find("B$='x'+2;C=3"), std::string::npos) << str(error_detail_text());
+  // The statements before the failing one took effect, those after it did not.
+  EXPECT_EQ(eval("A"), "N 100");
+  EXPECT_EQ(eval("C"), "N 0");
+}
+
+TEST_F(ExprTest, SpaceBetweenOperandsNamesTheRun) {
+  EXPECT_EQ(expression_evaluate(sv("X=1+A B")), 147);
+  EXPECT_EQ(str(error_detail_text()).find(" B"), 0u) << str(error_detail_text());
+  EXPECT_EQ(expression_evaluate(sv("(1")), 129);
+}
+
+TEST_F(ExprTest, SpacesInsideQuotesAreKept) {
+  EXPECT_EQ(eval("A$ = ' a  b ' + 'c'"), "T  a  b c");
+  EXPECT_EQ(eval("  1 + 2  "), "N 300");
+}
+
+TEST_F(ExprTest, PrecisionIsReadAtEveryOperation) {
+  EXPECT_EQ(eval("_PRECIS=3;1/3"), "N 333");
+  EXPECT_EQ(eval("2.5"), "N 2500");
+}
+
+TEST_F(ExprTest, Condition) {
+  const StackMark mark = work_stack_mark();
+  EXPECT_EQ(expression_condition(sv("")), 1);
+  EXPECT_EQ(expression_condition(sv("'x'")), 0);
+  EXPECT_EQ(expression_condition(sv("1<2")), 1);
+  EXPECT_EQ(expression_condition(sv("0")), 0);
+  EXPECT_EQ(expression_condition(sv(".5")), 1);
+  EXPECT_EQ(expression_condition(sv("A B")), 147);
+  EXPECT_EQ(work_stack_mark(), mark);
+}
+
+TEST_F(ExprTest, IntegerTextAndExecute) {
+  const StackMark mark = work_stack_mark();
+  EXPECT_EQ(expression_integer(sv("12.5")), 13);
+  EXPECT_EQ(expression_integer(sv("-12.5")), -13);
+  EXPECT_EQ(expression_integer(sv("'7'")), 0);
+  EXPECT_EQ(expression_integer(sv("1+")), 0);
+  EXPECT_EQ(work_stack_mark(), mark);
+
+  EXPECT_EQ(str(expression_text(sv("12.50"))), "12.5");
+  EXPECT_EQ(str(expression_text(sv("0"))), "");
+  EXPECT_EQ(str(expression_text(sv("'ab'+'c'"))), "abc");
+  EXPECT_EQ(str(expression_text(sv("'a'+1"))), "<error 128>");
+  work_stack_release(mark);
+
+  EXPECT_EQ(expression_execute(sv("Z%=4;Z%*2")), 0);
+  EXPECT_EQ(expression_execute(sv("1+")), 147);
+  EXPECT_EQ(work_stack_mark(), mark);
+  EXPECT_EQ(eval("Z%"), "N 400");
+}
+
+TEST_F(ExprTest, ArraySubscriptOutsideTheArray) {
+  EXPECT_EQ(eval("M#(2;3)"), "N 0");
+  EXPECT_EQ(eval("M#(3;0)=1"), "E 168");
+  EXPECT_EQ(error_code(), 168);
+  EXPECT_EQ(eval("Q#(1)=1"), "E 149");  // no such array
+}
+
+TEST_F(ExprTest, ApplicationFunctionHook) {
+  // Without a hook the call gives the empty value of its kind.
+  EXPECT_EQ(eval("_APP(3)+1"), "N 100");
+  EXPECT_EQ(eval("_APP$(3)"), "T ");
+  hook_set_as<ApplicationFunction>(
+      [](StringValue name, std::int16_t argument) -> StringValue {
+        return string_value_format(40, "%.*s:%d", name.length, name.pointer, argument);
+      },
+      hook::app_function);
+  EXPECT_EQ(eval("_APP$(2+1;9)"), "T _APP$:3");
+  hook_set_as<ApplicationFunction>([](StringValue, std::int16_t a) -> StringValue { return string_value_format(8, "%d", a * 2); },
+                                   hook::app_function);
+  EXPECT_EQ(eval("_TWICE(21)+1"), "N 4300");
+}
+
+TEST_F(ExprTest, MacroExpansion) {
+  const StackMark mark = work_stack_mark();
+  const StringValue prepared = expression_prepare(sv("X = _ACCEPT#(NAME) + 1"));
+  EXPECT_EQ(str(prepared), "X=FN#VALN(FN$TRIM(FN$PARM(_$(.envvar;.dialog);NAME);'FIT'))+1");
+  work_stack_release(mark);
+  const StringValue text = expression_prepare(sv("_ACCEPT$(A)"));
+  EXPECT_EQ(str(text), "FN$TRIM(FN$PARM(_$(.envvar;.dialog);A);'FIT')");
+  work_stack_release(mark);
+}
+
+TEST_F(ExprTest, TokensAndSegments) {
+  const StringValue text = sv("TOTAL#=PRICE#*QTY%;DESC$=FN$TRIM(NAME$;'FIT')");
+  ExpressionToken token = expression_first_token(text);
+  EXPECT_EQ(token.op, op::assign);
+  EXPECT_EQ(token.kind, operand::variable | operand::number_variable);
+  EXPECT_EQ(str(expression_operand(&token)), "TOTAL#");
+  expression_scan(text, token.next, &token);
+  EXPECT_EQ(str(expression_operand(&token)), "PRICE#");
+  EXPECT_EQ(token.op, op::multiply);
+  EXPECT_EQ(token.precedence, 4);
+  expression_scan(text, token.next, &token);
+  EXPECT_EQ(str(expression_operand(&token)), "QTY%");
+  EXPECT_EQ(token.kind, operand::variable);
+  EXPECT_EQ(token.op, op::none);
+  EXPECT_EQ(str(expression_segment(text, 2)), "DESC$=FN$TRIM(NAME$;'FIT')");
+  EXPECT_EQ(str(expression_segment(text, 3)), "");
+  EXPECT_EQ(str(expression_first_operand(text, 25)), "FN$TRIM(NAME$;'FIT')");
+
+  expression_scan(text, 25, &token);
+  EXPECT_EQ(token.kind, operand::text | operand::variable | operand::builtin);
+  EXPECT_EQ(token.builtin, 19);
+  EXPECT_EQ(str(expression_call_arguments(&token)), "NAME$;'FIT'");
+
+  StringValue argument;
+  std::uint16_t position = 0;
+  const StringValue arguments = sv("a;'x;y',(1;2);");
+  std::string seen;
+  while (expression_next_argument(arguments, &position, &argument)) seen += "[" + str(argument) + "]";
+  EXPECT_EQ(seen, "[a]['x;y'][(1;2)][]");
+}
+
+TEST_F(ExprTest, OperandKinds) {
+  struct KindCase {
+    const char* text;
+    std::uint16_t kind;
+  };
+  const KindCase cases[] = {
+      {"'a'", operand::text},     {"\"a\"", operand::text},   {"A$", 3},         {"A#", 6},
+      {"A", operand::variable},   {"12", 0},                  {".5", 0},         {"{F.X}", operand::field},
+      {"(1)", operand::group},    {"A#(1)", 6 | operand::call}, {"_F(1)", 2 | operand::call},
+      {"FN#SLEN('x')", 6 | operand::builtin},
+  };
+  for (const KindCase& c : cases) {
+    EXPECT_EQ(expression_first_token(sv(c.text)).kind, c.kind) << c.text;
+  }
+}
+
+}  // namespace
