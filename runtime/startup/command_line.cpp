@@ -96,14 +96,12 @@ StringValue join_arguments(std::uint16_t count, const char* const* arguments) {
 StringValue normalise_command_line(StringValue text) {
   if (string_value_code(text)) return text;
   StackMark mark = work_stack_mark();
-  StringValue line = text_collapse(text_trim(text, trim::both), ' ', true);
-  line = text_replace_all(line, sv(" --"), sv(" /"), true);
-  line = text_replace_all(line, sv(" -"), sv(" /"), true);
-  if (string_value_code(line)) {
-    work_stack_release(mark);
-    return line;
-  }
-  return work_stack_return(mark, line);
+  // Each step's result moves down to the mark, so that at most two copies are alive.
+  StringValue line = work_stack_return(mark, text_collapse(text_trim(text, trim::both), ' ', true));
+  if (!string_value_code(line)) line = work_stack_return(mark, text_replace_all(line, sv(" --"), sv(" /"), true));
+  if (!string_value_code(line)) line = work_stack_return(mark, text_replace_all(line, sv(" -"), sv(" /"), true));
+  if (string_value_code(line)) work_stack_release(mark);
+  return line;
 }
 
 ResultCode command_line_set(std::uint16_t count, StringValue text, const char* const* arguments) {

@@ -1,6 +1,7 @@
 #include "runtime/startup/error_detail.h"
 
-#include "runtime/core/work_stack.h"
+#include <cstring>
+
 #include "runtime/startup/environment_store.h"
 
 namespace {
@@ -25,23 +26,21 @@ ResultCode report_error(ResultCode code, StringValue text, std::uint16_t append)
     env_write(env::misc, env::error_detail, text);
     return code;
   }
-  StackMark mark = work_stack_mark();
+  // Joined in a buffer of its own: the older detail lies inside the store being rewritten, and
+  // reporting must still work when the work stack is full.
+  static char joined[kErrorDetailMax];
   StringValue older = shortened_detail(env_read(env::misc, env::error_detail));
-  StringValue joined = text;
-  if (older.length) {
-    static const char kLineEnd[] = "\r\n";
-    // Built on the work stack because the older detail lies inside the store being rewritten.
-    if (work_stack_concat(older, StringValue{kLineEnd, 2}) == 0 &&
-        work_stack_concat(work_stack_top(), text) == 0) {
-      joined = work_stack_top();
-    } else if (work_stack_push(older) == 0) {
-      // No room for the whole text: keep the older detail rather than losing it.
-      joined = work_stack_top();
-    }
+  std::uint16_t used = older.length;
+  if (used) std::memcpy(joined, older.pointer, used);
+  if (used) {
+    joined[used++] = '\r';
+    joined[used++] = '\n';
   }
-  if (joined.length > kErrorDetailMax) joined.length = kErrorDetailMax;
-  env_write(env::misc, env::error_detail, joined);
-  work_stack_release(mark);
+  std::uint16_t room = static_cast<std::uint16_t>(kErrorDetailMax - used);
+  std::uint16_t take = text.length < room ? text.length : room;
+  if (take) std::memcpy(joined + used, text.pointer, take);
+  used = static_cast<std::uint16_t>(used + take);
+  env_write(env::misc, env::error_detail, StringValue{joined, used});
   return code;
 }
 

@@ -8,7 +8,8 @@
 #include "runtime/core/string_value.h"
 
 // Sets (append 0) or extends (append non-zero, behind "\r\n") the detail and returns code unchanged;
-// an extended detail keeps at most 1,024 bytes of its older text; the stored detail is cut to kErrorDetailMax. Leaves the work stack as it found it.
+// an extended detail keeps at most 1,024 bytes of its older text; the stored detail is cut to kErrorDetailMax.
+// Needs no work-stack room and leaves the stack as it found it.
 ResultCode report_error(ResultCode code, StringValue text, std::uint16_t append);
 // The pending detail (points into the environment store; empty when none).
 StringValue error_detail_text();
