@@ -31,7 +31,8 @@ ResultCode option_locate(StringValue text, StringValue name, bool zero_separated
   StackMark mark = work_stack_mark();
   std::uint16_t start = kNotFound;
   for (char separator : {':', '='}) {
-    if (work_stack_concat(name, StringValue{&separator, 1})) break;
+    code = work_stack_concat(name, StringValue{&separator, 1});
+    if (code) return code;  // nothing was pushed
     start = find_option(text, work_stack_top(), zero_separated);
     work_stack_release(mark);
     if (start != kNotFound) break;

@@ -495,3 +495,13 @@ TEST_F(ListTest, KeywordLookupPattern) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(ListTest, OptionSearchOnAFullStackReportsTheStack) {
+  for (int i = 0; i < 127; ++i) ASSERT_EQ(work_stack_push(sv("")), 0);
+  TextSpan span{0, 0};
+  EXPECT_EQ(option_locate(sv("/A:1"), sv("A"), false, &span), 145);
+  EXPECT_EQ(work_stack_mark(), 127);
+  work_stack_release(0);
+}
+}  // namespace
