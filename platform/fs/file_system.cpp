@@ -223,7 +223,7 @@ FsCode fs_map_path(std::string_view path, std::string* os_path) {
 
   std::string written = absolute ? "/" : "";
   for (const std::string& name : os_names) append_component(&written, name);
-  if (written.empty()) written = ".";
+  if (written.empty()) written.push_back('.');
   if (exists_as_written(written)) {
     *os_path = std::move(written);
     return fs_code::ok;
@@ -248,7 +248,7 @@ FsCode fs_map_path(std::string_view path, std::string* os_path) {
       append_component(&resolved, found);
     }
   }
-  if (resolved.empty()) resolved = ".";
+  if (resolved.empty()) resolved.push_back('.');
   if (resolved.size() > kFsPathMax) return fs_code::too_long;
   *os_path = std::move(resolved);
   return fs_code::ok;

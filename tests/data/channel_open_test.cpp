@@ -87,7 +87,9 @@ TEST_F(ChannelOpen, BadNames) {
 TEST_F(ChannelOpen, ThirtySevenChannelsThenFull) {
   std::vector<std::uint16_t> channels;
   for (int i = 0; i < 37; ++i) {
-    std::uint16_t channel = open("F" + std::to_string(i) + ".dat", file_mode::create | file_mode::quiet);
+    std::string name = std::to_string(i);
+    name += ".dat";
+    std::uint16_t channel = open(name, file_mode::create | file_mode::quiet);
     ASSERT_EQ(channel, 3 + i);
     channels.push_back(channel);
   }
