@@ -215,7 +215,11 @@ std::uint16_t file_read(std::uint16_t channel, FilePosition position, std::uint1
     g_table.channels[channel].wrote_last = false;
   }
   prepare_read(channel);
-  if (count == kFileLineMode) return read_line(channel, stream, buffer, size);
+  if (count == kFileLineMode) {
+    // No room for even one byte: nothing can be read (and a caller's line loop must end).
+    if (size == 0) return 0xFFFF;
+    return read_line(channel, stream, buffer, size);
+  }
   return read_count(channel, stream, count, buffer, size);
 }
 

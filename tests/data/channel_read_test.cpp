@@ -98,6 +98,7 @@ TEST_F(ChannelRead, BlocksAtPositions) {
   EXPECT_EQ(file_read(channel, 5000, 10, buffer, sizeof buffer), 0xFFFF);
   EXPECT_EQ(file_read(channel, 0, 10, nullptr, 10), 0xFFFF);
   EXPECT_EQ(file_read(channel, 0, 0, buffer, 10), 0);
+  EXPECT_EQ(file_read(channel, 0, kFileLineMode, buffer, 0), 0xFFFF);
   file_close(channel);
   EXPECT_EQ(file_read(channel, 0, 10, buffer, sizeof buffer), 0xFFFF);  // closed channel
 }
