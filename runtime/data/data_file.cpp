@@ -1,0 +1,886 @@
+#include "runtime/data/data_file.h"
+
+#include <cstring>
+
+#include "platform/fs/file_system.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/file_channel.h"
+#include "runtime/data/file_lock.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/error_detail.h"
+
+const char kNavigationSwitches[] = "NEXT=NXT:PREVIOUS=PRV:BOTTOM=BOT";
+
+namespace {
+
+constexpr char kDeletedMark = 27;
+
+DataFileControl* g_controls = nullptr;  // dict::max_files blocks (pool owner 19)
+// Scratch for a record read from disk while comparing keys (files without a cache).
+char g_scratch[65536];
+
+void reset_control(DataFileControl* cb) {
+  std::memset(cb, 0, sizeof *cb);
+  cb->current_key = 1;
+  cb->status = data_status::end;
+  cb->data_channel = kNoChannel;
+  cb->work_slot = 0xFFFF;
+  cb->update_relations = 0xFFFF;
+  cb->position = kNoRecord;
+  cb->record = kNoRecord;
+}
+
+DataFileControl* controls() {
+  if (!g_controls) {
+    g_controls = static_cast<DataFileControl*>(pool_alloc(owner::file_control, sizeof(DataFileControl) * dict::max_files));
+    if (!g_controls) return nullptr;
+    for (std::uint16_t i = 0; i < dict::max_files; ++i) reset_control(&g_controls[i]);
+  }
+  return g_controls;
+}
+
+bool any_open() {
+  if (!g_controls) return false;
+  for (std::uint16_t i = 0; i < dict::max_files; ++i)
+    if (g_controls[i].is_open) return true;
+  return false;
+}
+
+void release_controls_when_idle() {
+  if (g_controls && !any_open()) {
+    pool_free(owner::file_control, g_controls);
+    g_controls = nullptr;
+  }
+}
+
+bool use_locks() { return (state_word_get(sysvar::up_stat) & 2) == 0; }
+
+// Control block of an open file; reports 168 for an undefined file and gives 169 for a closed one.
+DataFileControl* open_control(std::uint16_t file, std::uint16_t* resolved, ResultCode* code) {
+  std::uint16_t f = data_file_resolve(file);
+  *resolved = f;
+  if (f == 0) {
+    *code = report_field_error(rc::data_out_of_bounds, file, 0);
+    return nullptr;
+  }
+  DataFileControl* cb = data_file_control(f);
+  if (!cb || !cb->is_open) {
+    *code = rc::file_not_init;
+    return nullptr;
+  }
+  *code = 0;
+  return cb;
+}
+
+ResultCode record_write_failure(std::uint16_t file) {
+  ResultCode code = record_error(1, origin::data_file, rc::write_error, rc::write_error);
+  StackMark mark = work_stack_mark();
+  report_error(code, file_logical_name(file), 0);
+  work_stack_release(mark);
+  return code;
+}
+
+// The bytes of record n: from the cache, else read from disk into out. Null when it cannot be read.
+const char* record_bytes(DataFileControl* cb, std::uint32_t n, char* out) {
+  const char* cached = record_cache_get(&cb->cache, n);
+  if (cached) return cached;
+  if (n >= cb->record_count) return nullptr;
+  std::uint16_t got = file_read(cb->data_channel, static_cast<FilePosition>(static_cast<std::uint64_t>(n) * cb->length),
+                                cb->length, out, cb->length);
+  return got == cb->length ? out : nullptr;
+}
+
+// Compares value (m bytes) with the first m bytes of the key taken from a record: <0, 0, >0.
+int compare_key(const KeyDefinition* key, const char* record, std::uint16_t length, const char* value, std::uint16_t m) {
+  std::uint16_t done = 0;
+  for (std::uint16_t s = 0; s < key->segment_count && done < m; ++s) {
+    const KeySegment& segment = key->segments[s];
+    std::uint16_t n = segment.length < m - done ? segment.length : static_cast<std::uint16_t>(m - done);
+    if (segment.offset + n <= length) {
+      int c = std::memcmp(value + done, record + segment.offset, n);
+      if (c != 0) return c;
+    } else {
+      for (std::uint16_t i = 0; i < n; ++i) {
+        unsigned char a = static_cast<unsigned char>(value[done + i]);
+        unsigned char b = segment.offset + i < length ? static_cast<unsigned char>(record[segment.offset + i]) : ' ';
+        if (a != b) return a < b ? -1 : 1;
+      }
+    }
+    done = static_cast<std::uint16_t>(done + n);
+  }
+  return 0;
+}
+
+// Compares value with the key of the record at position p of key k's order; a record that cannot
+// be read compares as blanks.
+int compare_at(DataFileControl* cb, const KeyDefinition* key, std::uint32_t p, const char* value, std::uint16_t m) {
+  std::uint32_t n = index_key_array(cb->index, key->number)[p];
+  const char* record = record_bytes(cb, n, g_scratch);
+  if (!record) {
+    std::memset(g_scratch, ' ', cb->length);
+    record = g_scratch;
+  }
+  return compare_key(key, record, cb->length, value, m);
+}
+
+// First position whose key is not below value (upper: first position whose key is above it).
+std::uint32_t search_bound(DataFileControl* cb, const KeyDefinition* key, const char* value, std::uint16_t m, bool upper) {
+  std::uint32_t lo = 0;
+  std::uint32_t hi = cb->index->live;
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo) / 2;
+    int c = compare_at(cb, key, mid, value, m);
+    if (c > 0 || (upper && c == 0))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+struct SearchResult {
+  ResultCode status;
+  std::uint32_t position;
+};
+
+// The search of finds: the first record whose key starts with value, else the first greater one.
+SearchResult search_find(DataFileControl* cb, const KeyDefinition* key, const char* value, std::uint16_t m) {
+  if (!cb->index || cb->index->live == 0) return SearchResult{data_status::end, 0};
+  std::uint32_t p = search_bound(cb, key, value, m, false);
+  if (p >= cb->index->live) return SearchResult{data_status::end, p};
+  if (compare_at(cb, key, p, value, m) == 0) return SearchResult{data_status::found, p};
+  return SearchResult{data_status::not_found, p};
+}
+
+// Position of record n in key k's array, found through the record's key value; kNoRecord when absent.
+std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::uint32_t n, const char* record) {
+  IndexArrays* index = cb->index;
+  const std::uint32_t* array = index_key_array(index, key->number);
+  if (record) {
+    StackMark mark = work_stack_mark();
+    if (work_stack_alloc(key->length, 0xFF) == 0) {
+      char* value = const_cast<char*>(work_stack_top().pointer);
+      key_value_into(key, record, cb->length, value);
+      std::uint32_t p = search_bound(cb, key, value, key->length, false);
+      for (; p < index->live && compare_at(cb, key, p, value, key->length) == 0; ++p) {
+        if (array[p] == n) {
+          work_stack_release(mark);
+          return p;
+        }
+      }
+    }
+    work_stack_release(mark);
+  }
+  // The entry is not where its key says (a record changed behind the index): look everywhere.
+  for (std::uint32_t p = 0; p < index->live; ++p)
+    if (array[p] == n) return p;
+  return kNoRecord;
+}
+
+// Writes the index back and sizes its arrays anew when a slack is used up.
+ResultCode make_room(std::uint16_t file, DataFileControl* cb, bool for_live, bool for_free) {
+  IndexArrays* index = cb->index;
+  bool full = (for_live && index->live >= index->capacity) || (for_free && index->free_count >= index->free_capacity);
+  if (!full) return 0;
+  if (index->changed) {
+    if (index_save(index, sv(cb->index_path), false) != 0) return record_write_failure(file);
+    index->changed = 0;
+  }
+  return index_resize(&cb->index);
+}
+
+// Writes record n through to the operating system (the cache is updated by the caller).
+ResultCode write_record_file(std::uint16_t file, DataFileControl* cb, std::uint32_t n, const char* bytes) {
+  std::uint16_t written = file_write(cb->data_channel,
+                                     static_cast<FilePosition>(static_cast<std::uint64_t>(n) * cb->length), bytes, cb->length);
+  if (written != cb->length) return record_write_failure(file);
+  return 0;
+}
+
+void record_stored(DataFileControl* cb, std::uint32_t n, const char* bytes) {
+  record_cache_put(&cb->cache, n, bytes);
+  if (n >= cb->record_count) cb->record_count = n + 1;
+}
+
+// A copy of record n's stored bytes on the work stack; null when it cannot be read.
+char* stored_copy(DataFileControl* cb, std::uint32_t n) {
+  if (work_stack_alloc(cb->length, 0xFF) != 0) return nullptr;
+  char* copy = const_cast<char*>(work_stack_top().pointer);
+  const char* stored = record_bytes(cb, n, copy);
+  if (!stored) return nullptr;
+  if (stored != copy) std::memcpy(copy, stored, cb->length);
+  return copy;
+}
+
+// A key's value taken from record bytes, on the work stack.
+char* key_copy(const KeyDefinition* key, const char* record, std::uint16_t length) {
+  if (work_stack_alloc(key->length, 0xFF) != 0) return nullptr;
+  char* value = const_cast<char*>(work_stack_top().pointer);
+  key_value_into(key, record, length, value);
+  return value;
+}
+
+// Reads record n into buffer 1 and copies it to buffer 2.
+ResultCode load_record(DataFileControl* cb, std::uint32_t n, char* buffers) {
+  const char* record = record_bytes(cb, n, buffers);
+  if (!record) return rc::read_error;
+  if (record != buffers) std::memcpy(buffers, record, cb->length);
+  std::memcpy(buffers + cb->length, buffers, cb->length);
+  return 0;
+}
+
+void clear_buffers(DataFileControl* cb, char* buffers) {
+  if (buffers) std::memset(buffers, ' ', 2u * cb->length);
+}
+
+// The searched value: at most the key's length; an empty value is one blank.
+StringValue search_value(StringValue value, const KeyDefinition* key) {
+  if (!value.pointer || value.length == 0) return sv(" ");
+  if (value.length > key->length) value.length = key->length;
+  return value;
+}
+
+// Puts value into the key's fields of buffer 1, segment by segment.
+void fill_key_fields(const KeyDefinition* key, char* buffer, std::uint16_t length, StringValue value) {
+  std::uint16_t done = 0;
+  for (std::uint16_t s = 0; s < key->segment_count && done < value.length; ++s) {
+    const KeySegment& segment = key->segments[s];
+    for (std::uint16_t i = 0; i < segment.length && done < value.length; ++i, ++done)
+      if (segment.offset + i < length) buffer[segment.offset + i] = value.pointer[done];
+  }
+}
+
+// Sets the position and current record from a position of the current key's order.
+void set_position(DataFileControl* cb, std::uint32_t p) {
+  cb->position = p;
+  cb->record = (cb->index && p < cb->index->live) ? index_key_array(cb->index, cb->current_key)[p] : kNoRecord;
+}
+
+// The current position in the current key's order, recomputed when only the record is known.
+std::uint32_t current_position(std::uint16_t file, DataFileControl* cb) {
+  if (cb->position != kNoRecord || cb->record == kNoRecord || !cb->index) return cb->position;
+  const KeyDefinition* key = key_definition(file, cb->current_key);
+  if (!key) return kNoRecord;
+  StackMark mark = work_stack_mark();
+  const char* record = nullptr;
+  if (work_stack_alloc(cb->length, 0xFF) == 0) record = record_bytes(cb, cb->record, const_cast<char*>(work_stack_top().pointer));
+  cb->position = locate_record(cb, key, cb->record, record);
+  work_stack_release(mark);
+  return cb->position;
+}
+
+ResultCode open_failure(ResultCode code, StringValue path) {
+  record_error(1, origin::streams, code, code);
+  report_error(code, path, 1);
+  return code;
+}
+
+// Forces the data file's records to the disk (they reached the operating system when written).
+void sync_data_file(const DataFileControl* cb) {
+  int fd = -1;
+  if (fs_open_fd(cb->data_path, fs_open::read, &fd) == fs_code::ok) {
+    fs_sync_fd(fd);
+    fs_close_fd(fd);
+  }
+}
+
+}  // namespace
+
+std::uint16_t data_file_resolve(std::uint16_t file) {
+  std::uint16_t count = file_count();
+  if (file == 0 || file > count) file = static_cast<std::uint16_t>(state_word_get(sysvar::cur_fil));
+  if (file == 0 || file > count) return 0;
+  return file;
+}
+
+DataFileControl* data_file_control(std::uint16_t file) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return nullptr;
+  DataFileControl* all = controls();
+  return all ? &all[f - 1] : nullptr;
+}
+
+bool data_file_is_open(std::uint16_t file) {
+  std::uint16_t f = data_file_resolve(file);
+  return f != 0 && g_controls && g_controls[f - 1].is_open;
+}
+
+ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
+  if (flags & open_flag::make_current) state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(f));
+  DataFileControl* cb = data_file_control(f);
+  if (!cb) return rc::out_of_memory;
+  if (cb->is_open && cb->open_flags == static_cast<std::uint8_t>(flags)) return 0;
+  std::uint16_t length = record_length(f);
+  ResultCode code = record_buffer_reset(f);
+  if (code != 0) return code;
+
+  bool lock = (flags & open_flag::exclusive) && use_locks();
+  char lock_path[kPathRoom] = {0};
+  if (lock) {
+    // Our own lock goes with the old open; anyone else's refuses this one.
+    if (cb->is_open && cb->locked) data_file_close(f);
+    code = file_lock_acquire(f, lock_path, sizeof lock_path);
+    if (code != 0) {
+      StackMark mark = work_stack_mark();
+      record_error(1, origin::data_file, code, code);
+      report_error(code, file_logical_name(f), 0);
+      work_stack_release(mark);
+      release_controls_when_idle();
+      return code;
+    }
+  }
+  if (cb->is_open) data_file_close(f);
+  cb = data_file_control(f);
+  if (!cb) {
+    file_lock_release(lock_path);
+    return rc::out_of_memory;
+  }
+  reset_control(cb);
+
+  StackMark mark = work_stack_mark();
+  bool temporary = !use_locks();
+  StringValue data_path = data_file_path(f, temporary ? dict::kind_temporary : dict::kind_data);
+  StringValue index_path = data_file_path(f, temporary ? dict::kind_temporary : dict::kind_index);
+  if (string_value_code(data_path) != 0 || string_value_code(index_path) != 0 || data_path.length >= kPathRoom ||
+      index_path.length >= kPathRoom) {
+    work_stack_release(mark);
+    file_lock_release(lock_path);
+    release_controls_when_idle();
+    return rc::open_error;
+  }
+  std::memcpy(cb->data_path, data_path.pointer, data_path.length);
+  cb->data_path[data_path.length] = '\0';
+  std::memcpy(cb->index_path, index_path.pointer, index_path.length);
+  cb->index_path[index_path.length] = '\0';
+
+  std::uint16_t mode = (flags & open_flag::read_only) ? (file_mode::read_only | file_mode::read_write) : file_mode::read_write;
+  std::uint16_t channel = file_open(data_path, static_cast<std::uint16_t>(mode | file_mode::quiet));
+  if (channel == rc::file_not_found && (flags & open_flag::read_only)) {
+    std::uint16_t created = file_open(data_path, file_mode::read_write | file_mode::quiet);
+    if (created < kFileChannelCount) file_close(created);
+    channel = file_open(data_path, static_cast<std::uint16_t>(mode | file_mode::quiet));
+  }
+  if (channel >= kFileChannelCount) {
+    code = open_failure(channel, data_path);
+    work_stack_release(mark);
+    reset_control(cb);
+    file_lock_release(lock_path);
+    release_controls_when_idle();
+    return code;
+  }
+  cb->data_channel = channel;
+  cb->length = length;
+  FilePosition size = file_size(channel);
+  cb->record_count = (length && size != 0xFFFFFFFFu) ? size / length : 0;
+  code = record_cache_load(&cb->cache, channel, length, cb->record_count);
+  if (code == 0 && !(flags & open_flag::without_index)) {
+    std::uint16_t created = file_open(index_path, file_mode::read_write | file_mode::quiet);
+    if (created < kFileChannelCount) file_close(created);
+    code = index_load(index_path, key_count(f), cb->record_count, &cb->index);
+  }
+  if (code != 0) {
+    if (result_is_error(code)) {
+      record_error(1, origin::data_file, code, code);
+      report_error(code, code == rc::read_error && cb->cache.bytes ? index_path : data_path, 0);
+    }
+    work_stack_release(mark);
+    file_close(channel);
+    record_cache_free(&cb->cache);
+    reset_control(cb);
+    file_lock_release(lock_path);
+    release_controls_when_idle();
+    return code;
+  }
+  work_stack_release(mark);
+  cb->has_line_field = field_number_by_name(f, sv("N_LINE")) != 0xFFFF;
+  if (lock) {
+    cb->locked = 1;
+    std::memcpy(cb->lock_path, lock_path, sizeof lock_path);
+  }
+  cb->open_flags = static_cast<std::uint8_t>(flags);
+  cb->is_open = 1;
+  cb->current_key = 1;
+  return data_file_move(f, move_code::first);
+}
+
+ResultCode data_file_close(std::uint16_t file) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0 || !g_controls) return 0;
+  DataFileControl* cb = &g_controls[f - 1];
+  if (!cb->is_open) return 0;
+  ResultCode code = 0;
+  if (cb->index && cb->index->changed) {
+    sync_data_file(cb);
+    if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f);
+  }
+  file_close(cb->data_channel);
+  index_free(cb->index);
+  record_cache_free(&cb->cache);
+  if (cb->locked) file_lock_release(cb->lock_path);
+  reset_control(cb);
+  release_controls_when_idle();
+  return code;
+}
+
+void data_files_close_all() {
+  if (!g_controls) return;
+  for (std::uint16_t f = dict::max_files; f >= 1; --f)
+    if (g_controls && g_controls[f - 1].is_open) data_file_close(f);
+  release_controls_when_idle();
+}
+
+ResultCode data_file_flush_index(std::uint16_t file) {
+  std::uint16_t f = 0;
+  ResultCode code = 0;
+  DataFileControl* cb = open_control(file, &f, &code);
+  if (!cb) return code;
+  if (!cb->index || !cb->index->changed) return 0;
+  sync_data_file(cb);
+  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f);
+  cb->index->changed = 0;
+  return 0;
+}
+
+ResultCode data_file_move(std::uint16_t file, std::uint16_t code) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  char* buffers = record_buffer_bytes(f);
+  if (!buffers) return rc::file_not_init;
+  if (code & move_code::clear) {
+    clear_buffers(cb, buffers);
+    cb->status = data_status::cleared;
+    return cb->status;
+  }
+  std::uint32_t live = cb->index ? cb->index->live : 0;
+  if (live == 0) {
+    clear_buffers(cb, buffers);
+    cb->status = data_status::end;
+    set_position(cb, 0);
+    return cb->status;
+  }
+  std::int64_t p = current_position(f, cb);
+  if (cb->position == kNoRecord) p = -1;
+  switch (code & move_code::direction_mask) {
+    case move_code::first: p = 0; break;
+    case move_code::last: p = static_cast<std::int64_t>(live) - 1; break;
+    case move_code::next: p = p + 1; break;
+    case move_code::previous: p = p - 1; break;
+    default: break;
+  }
+  ResultCode status = data_status::found;
+  if (p < 0) {
+    p = 0;
+    status = data_status::not_found;
+  } else if (p >= static_cast<std::int64_t>(live)) {
+    p = static_cast<std::int64_t>(live) - 1;
+    status = data_status::end;
+  }
+  set_position(cb, static_cast<std::uint32_t>(p));
+  if (status == data_status::found || (status == data_status::not_found && (code & move_code::read_not_found))) {
+    if (load_record(cb, cb->record, buffers) != 0) {
+      cb->status = status;
+      return rc::read_error;
+    }
+  } else {
+    clear_buffers(cb, buffers);
+  }
+  cb->status = status;
+  return status;
+}
+
+ResultCode data_file_find(std::uint16_t file, std::int16_t key, StringValue value, std::uint16_t flags) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  ResultCode code = set_current_key(f, key);
+  if (code != 0) return code;
+  char* buffers = record_buffer_bytes(f);
+  const KeyDefinition* definition = key_definition(f, cb->current_key);
+  if (!buffers || !definition) return rc::file_not_init;
+  if (string_value_code(value) != 0) return string_value_code(value);
+  StringValue wanted = search_value(value, definition);
+  SearchResult found = search_find(cb, definition, wanted.pointer, wanted.length);
+  set_position(cb, found.position);
+  cb->status = found.status;
+  if (found.status == data_status::found || (found.status == data_status::not_found && (flags & find_flag::read))) {
+    if (load_record(cb, cb->record, buffers) != 0) return rc::read_error;
+  } else if (flags & find_flag::fill_key) {
+    clear_buffers(cb, buffers);
+    fill_key_fields(definition, buffers, cb->length, wanted);
+  }
+  return found.status;
+}
+
+ResultCode data_file_seek_key(std::uint16_t file, std::uint16_t key, StringValue value, std::uint16_t read_mode) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  const KeyDefinition* definition = key_definition(f, key);
+  char* buffers = record_buffer_bytes(f);
+  if (!definition) return report_field_error(rc::data_out_of_bounds, f, key);
+  if (!buffers) return rc::file_not_init;
+  if (string_value_code(value) != 0) return string_value_code(value);
+  StringValue wanted = search_value(value, definition);
+  SearchResult found = search_find(cb, definition, wanted.pointer, wanted.length);
+  std::uint32_t record = (cb->index && found.position < cb->index->live) ? index_key_array(cb->index, key)[found.position]
+                                                                         : kNoRecord;
+  if (key == cb->current_key) {
+    set_position(cb, found.position);
+  } else {
+    cb->position = kNoRecord;
+    cb->record = record;
+  }
+  cb->status = found.status;
+  if (found.status == data_status::found && read_mode != 0) {
+    char* target = read_mode == 2 ? buffers + cb->length : buffers;
+    const char* bytes = record_bytes(cb, record, target);
+    if (!bytes) return rc::read_error;
+    if (bytes != target) std::memcpy(target, bytes, cb->length);
+    if (read_mode == 3) std::memcpy(buffers + cb->length, buffers, cb->length);
+  }
+  return found.status;
+}
+
+ResultCode data_file_insert(std::uint16_t file) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  if (!record_buffer_bytes(f)) return rc::file_not_init;
+  ResultCode code = 0;
+  if (cb->index) code = make_room(f, cb, true, false);
+  if (code != 0) return code;
+  char* buffers = record_buffer_bytes(f);
+  if (!cb->index) {
+    // Without an index the record is only appended.
+    std::uint32_t number = cb->record_count;
+    code = write_record_file(f, cb, number, buffers);
+    if (code == 0) record_stored(cb, number, buffers);
+    return code;
+  }
+  // A free number is reused only while its record is still marked deleted, so that a stale free
+  // list never hands out a live record; without one the record goes behind the last of the file.
+  IndexArrays* index = cb->index;
+  std::uint32_t number = cb->record_count;
+  bool reused = false;
+  while (index->free_count > 0 && !reused) {
+    std::uint32_t candidate = index_free_numbers(index)[index->free_count - 1];
+    const char* old = record_bytes(cb, candidate, g_scratch);
+    if (old && old[0] == kDeletedMark) {
+      number = candidate;
+      reused = true;
+    } else {
+      --index->free_count;
+      index->changed = 1;
+    }
+  }
+  code = write_record_file(f, cb, number, buffers);
+  if (code != 0) return code;
+  record_stored(cb, number, buffers);
+  if (reused) --index->free_count;
+  StackMark mark = work_stack_mark();
+  std::uint32_t position_in_current = index->live;
+  for (std::uint16_t k = 1; k <= index->keys; ++k) {
+    const KeyDefinition* definition = key_definition(f, k);
+    std::uint32_t p = index->live;
+    if (definition) {
+      char* value = key_copy(definition, buffers, cb->length);
+      if (!value) {
+        work_stack_release(mark);
+        return rc::out_of_memory;
+      }
+      p = search_bound(cb, definition, value, definition->length, true);
+      work_stack_release(mark);
+    }
+    index_insert_at(index, k, p, number);
+    if (k == cb->current_key) position_in_current = p;
+  }
+  ++index->live;
+  index->changed = 1;
+  set_position(cb, position_in_current);
+  ResultCode status = data_status::found;
+  if (!cb->has_line_field) {
+    const KeyDefinition* definition = key_definition(f, cb->current_key);
+    char* value = definition ? key_copy(definition, buffers, cb->length) : nullptr;
+    if (value) {
+      std::uint32_t first = search_bound(cb, definition, value, definition->length, false);
+      if (first < index->live && index_key_array(index, cb->current_key)[first] != number) status = data_status::duplicate;
+    }
+    work_stack_release(mark);
+  }
+  cb->status = status;
+  return status;
+}
+
+ResultCode data_file_update(std::uint16_t file) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  char* buffers = record_buffer_bytes(f);
+  if (!buffers) return rc::file_not_init;
+  if (std::memcmp(buffers, buffers + cb->length, cb->length) == 0) return 0;
+  std::uint32_t number = cb->record;
+  if (number == kNoRecord || number >= cb->record_count)
+    return record_error(1, origin::data_file, rc::file_out_of_bounds, rc::file_out_of_bounds);
+  StackMark mark = work_stack_mark();
+  char* old = stored_copy(cb, number);
+  if (!old) {
+    work_stack_release(mark);
+    return rc::read_error;
+  }
+  ResultCode code = write_record_file(f, cb, number, buffers);
+  if (code != 0) {
+    work_stack_release(mark);
+    return code;
+  }
+  // The index moves while the cache still holds the old bytes, so the old entries are found by key.
+  IndexArrays* index = cb->index;
+  for (std::uint16_t k = 1; index && k <= index->keys; ++k) {
+    const KeyDefinition* definition = key_definition(f, k);
+    if (!definition) continue;
+    StackMark key_mark = work_stack_mark();
+    char* new_value = key_copy(definition, buffers, cb->length);
+    char* old_value = key_copy(definition, old, cb->length);
+    if (new_value && old_value && std::memcmp(new_value, old_value, definition->length) != 0) {
+      std::uint32_t p = locate_record(cb, definition, number, old);
+      if (p != kNoRecord) {
+        index_remove_at(index, k, p);
+        --index->live;
+        std::uint32_t q = search_bound(cb, definition, new_value, definition->length, true);
+        index_insert_at(index, k, q, number);
+        ++index->live;
+        index->changed = 1;
+      }
+    }
+    work_stack_release(key_mark);
+  }
+  record_stored(cb, number, buffers);
+  work_stack_release(mark);
+  cb->position = kNoRecord;
+  current_position(f, cb);
+  return 0;
+}
+
+ResultCode data_file_delete(std::uint16_t file, std::uint16_t flags) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  if (!record_buffer_bytes(f)) return rc::file_not_init;
+  std::uint32_t number = cb->record;
+  if (!cb->index || number == kNoRecord || number >= cb->record_count)
+    return record_error(1, origin::data_file, rc::file_out_of_bounds, rc::file_out_of_bounds);
+  ResultCode code = make_room(f, cb, false, true);
+  if (code != 0) return code;
+  std::uint32_t position = current_position(f, cb);
+  StackMark mark = work_stack_mark();
+  char* old = stored_copy(cb, number);
+  if (!old) {
+    work_stack_release(mark);
+    return rc::read_error;
+  }
+  char* buffers = record_buffer_bytes(f);
+  buffers[0] = kDeletedMark;
+  code = write_record_file(f, cb, number, buffers);
+  if (code != 0) {
+    work_stack_release(mark);
+    return code;
+  }
+  IndexArrays* index = cb->index;
+  bool listed = false;
+  for (std::uint16_t k = 1; k <= index->keys; ++k) {
+    const KeyDefinition* definition = key_definition(f, k);
+    std::uint32_t p = kNoRecord;
+    if (definition) {
+      p = locate_record(cb, definition, number, old);
+    } else {
+      const std::uint32_t* array = index_key_array(index, k);
+      for (std::uint32_t i = 0; i < index->live && p == kNoRecord; ++i)
+        if (array[i] == number) p = i;
+    }
+    if (p != kNoRecord) {
+      index_remove_at(index, k, p);
+      listed = true;
+    }
+  }
+  if (listed) {
+    --index->live;
+    index_free_numbers(index)[index->free_count++] = number;
+    index->changed = 1;
+  }
+  record_stored(cb, number, buffers);
+  if (position != kNoRecord && position <= index->live)
+    set_position(cb, position);
+  else
+    set_position(cb, index->live);
+  ResultCode result = 0;
+  if (flags & 2) {
+    const KeyDefinition* definition = key_definition(f, cb->current_key);
+    char* value = definition ? key_copy(definition, old, cb->length) : nullptr;
+    if (value) result = data_file_find(f, -1, StringValue{value, definition->length}, find_flag::read);
+  }
+  work_stack_release(mark);
+  return result;
+}
+
+ResultCode data_file_update_range(std::uint16_t file, std::uint16_t key, StringValue value, std::uint16_t flags,
+                                  DataFileCallback callback, void* context) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  char* buffers = record_buffer_bytes(f);
+  if (!buffers) return rc::file_not_init;
+  if (string_value_code(value) != 0) return string_value_code(value);
+  StackMark mark = work_stack_mark();
+  // Remember the position and the buffers; the value may lie in the buffers themselves.
+  if (work_stack_push(StringValue{buffers, static_cast<std::uint16_t>(2u * cb->length)}) != 0) return rc::out_of_memory;
+  StringValue saved_buffers = work_stack_top();
+  if (work_stack_push(value) != 0) {
+    work_stack_release(mark);
+    return rc::out_of_memory;
+  }
+  value = work_stack_top();
+  std::uint16_t saved_key = cb->current_key;
+  std::uint16_t saved_status = cb->status;
+  std::uint32_t saved_position = cb->position;
+  std::uint32_t saved_record = cb->record;
+
+  ResultCode code = data_file_find(f, static_cast<std::int16_t>(key), value,
+                                   (flags & find_flag::create) ? find_flag::fill_key : 0);
+  if (code == data_status::not_found || code == data_status::end) {
+    if (flags & find_flag::create) {
+      code = data_file_insert(f);
+      if (!result_is_error(code)) {
+        state_word_set(sysvar::rel_res, 4);
+        code = 0;
+      }
+    } else {
+      code = 0;
+    }
+  }
+  while (!result_is_error(code) && key_prefix_matches(f, 0, value) == 0) {
+    if (callback) {
+      code = callback(f, context);
+      if (result_is_error(code)) break;
+    }
+    code = data_file_update(f);
+    if (result_is_error(code)) break;
+    code = data_file_move(f, move_code::next);
+  }
+  cb = data_file_control(f);
+  if (cb && cb->is_open) {
+    cb->current_key = saved_key;
+    cb->status = saved_status;
+    cb->position = saved_position;
+    cb->record = saved_record;
+    if (saved_position != kNoRecord && saved_record != kNoRecord && cb->index &&
+        (saved_position >= cb->index->live || index_key_array(cb->index, saved_key)[saved_position] != saved_record))
+      cb->position = kNoRecord;  // the range moved entries: find the record again when needed
+    buffers = record_buffer_bytes(f);
+    if (buffers) std::memcpy(buffers, saved_buffers.pointer, saved_buffers.length);
+  }
+  work_stack_release(mark);
+  return result_is_error(code) ? code : 0;
+}
+
+ResultCode key_prefix_matches(std::uint16_t file, std::uint16_t flags, StringValue value) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  if (cb->status > data_status::not_found || cb->record == kNoRecord) return data_status::end;
+  const KeyDefinition* definition = key_definition(f, cb->current_key);
+  if (!definition) return data_status::end;
+  StringValue wanted = search_value(string_value_code(value) == 0 ? value : sv(""), definition);
+  const char* record = record_bytes(cb, cb->record, g_scratch);
+  if (!record) return data_status::end;
+  int c = compare_key(definition, record, cb->length, wanted.pointer, wanted.length);
+  if (c == 0) return 0;
+  if (flags & find_flag::backward) return c > 0 ? data_status::end : data_status::not_found;
+  return c < 0 ? data_status::end : data_status::not_found;
+}
+
+ResultCode save_record_with_statements(std::uint16_t file, StringValue statements, std::uint16_t flags) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  if (string_value_code(statements) == 0 && statements.length > 0) {
+    ResultCode code = expression_execute(statements);
+    if (result_is_error(code)) return code;
+  }
+  return (flags & 4) ? data_file_insert(f) : data_file_update(f);
+}
+
+std::uint16_t current_key(std::uint16_t file) {
+  DataFileControl* cb = data_file_control(file);
+  return cb ? cb->current_key : 1;
+}
+
+ResultCode set_current_key(std::uint16_t file, std::int16_t key) {
+  std::uint16_t f = data_file_resolve(file);
+  DataFileControl* cb = data_file_control(f);
+  if (!cb) return report_field_error(rc::data_out_of_bounds, file, 0);
+  if (key < 0) {
+    if (cb->current_key == 0) cb->current_key = 1;
+    return 0;
+  }
+  std::uint16_t keys = key_count(f);
+  if (keys == 0) keys = 1;
+  if (key == 0 || key > keys) return report_field_error(rc::data_out_of_bounds, f, static_cast<std::uint16_t>(key));
+  if (cb->current_key != key) {
+    cb->current_key = static_cast<std::uint16_t>(key);
+    cb->position = kNoRecord;  // found again from the current record when needed
+  }
+  return 0;
+}
+
+ResultCode data_file_status(std::uint16_t file) {
+  DataFileControl* cb = data_file_control(file);
+  return cb ? cb->status : data_status::end;
+}
+
+std::uint32_t data_file_live_count(std::uint16_t file) {
+  DataFileControl* cb = data_file_control(file);
+  return (cb && cb->index) ? cb->index->live : 0;
+}
+
+std::uint32_t data_file_current_record(std::uint16_t file) {
+  DataFileControl* cb = data_file_control(file);
+  return cb ? cb->record : kNoRecord;
+}
+
+std::uint32_t data_file_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position) {
+  DataFileControl* cb = data_file_control(file);
+  if (!cb || !cb->index || key == 0 || key > cb->index->keys || position >= cb->index->live) return kNoRecord;
+  return index_key_array(cb->index, key)[position];
+}
+
+ResultCode data_file_read_record(std::uint16_t file, std::uint32_t record, char* out) {
+  DataFileControl* cb = data_file_control(file);
+  if (!cb || !cb->is_open) return rc::file_not_init;
+  const char* bytes = record_bytes(cb, record, out);
+  if (!bytes) return rc::read_error;
+  if (bytes != out) std::memcpy(out, bytes, cb->length);
+  return 0;
+}
+
+std::uint16_t maintenance_move_code(std::uint16_t action) {
+  static const std::uint16_t codes[] = {0xF01, 0xF24, 0xF16, 0, 0xF12, 0xF20, 0x40, 0xF00, 0xD00, 0x642, 0x42, 255, 0x46};
+  if (action < 1 || action > 13) return 255;
+  return codes[action - 1];
+}
