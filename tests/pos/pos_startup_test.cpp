@@ -49,7 +49,7 @@ class PosStartup : public ::testing::Test {
 };
 
 TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
-  folder.write("TP0001CLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0,25,250';PAPCT$=''\n");
+  folder.write("TPCLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0,25,250';PAPCT$=''\n");
   folder.write("TP/LANGVARS.DAT", "ABOUT$=0075\r\n");
   ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
   EXPECT_EQ(text_variable("NOM$"), "Bazar Lola");
@@ -57,36 +57,36 @@ TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
   EXPECT_EQ(text_variable("PAPCT$"), "");
   EXPECT_EQ(text_variable("PSW$"), "") << "an unset variable reads empty";
   EXPECT_EQ(text_variable("ABOUT$"), "Acerca de");
-  EXPECT_EQ(folder.read("TP0001FSTAT.DAT").substr(0, 1), "1");
+  EXPECT_EQ(folder.read("TPFSTAT.DAT").substr(0, 1), "1");
   EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
-  EXPECT_EQ(folder.read("TP0001FSTAT.DAT").substr(0, 1), "0");
+  EXPECT_EQ(folder.read("TPFSTAT.DAT").substr(0, 1), "0");
 }
 
 TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
-  folder.write("TP0001CLCUSR.DAT", "NOM$='Primera'\n");
-  folder.write("TP0001CLCFIX.DAT", "NOM$='Segunda'\n");
+  folder.write("TPCLCUSR.DAT", "NOM$='Primera'\n");
+  folder.write("TPCLCFIX.DAT", "NOM$='Segunda'\n");
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(text_variable("NOM$"), "Segunda");
 }
 
 TEST_F(PosStartup, MissingRequiredFileEndsStartUpWithItsName) {
   EXPECT_EQ(start(), rc::file_not_found);
-  EXPECT_FALSE(folder.exists("TP0001FSTAT.DAT")) << "the run must not be marked started";
+  EXPECT_FALSE(folder.exists("TPFSTAT.DAT")) << "the run must not be marked started";
 }
 
 TEST_F(PosStartup, FailingStatementNamesTheFile) {
-  folder.write("TP0001CLCFIX.DAT", "NOM$='ok'\nNOM$=(1+\n");
+  folder.write("TPCLCFIX.DAT", "NOM$='ok'\nNOM$=(1+\n");
   ResultCode code = start();
   EXPECT_GE(code, 128);
   // The message shown has cleared the detail, so load the file again to read it.
   error_detail_clear();
   EXPECT_EQ(load_configuration_item(sv("%APNAME%CLCFIX.DAT;1")), code);
-  EXPECT_NE(std::string(sv_view(error_detail_text())).find("TP0001CLCFIX.DAT"), std::string::npos);
+  EXPECT_NE(std::string(sv_view(error_detail_text())).find("TPCLCFIX.DAT"), std::string::npos);
 }
 
 TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
-  folder.write("TP0001CLCFIX.DAT", "NOM$='x'\n");
-  folder.write("TP0001FSTAT.DAT", "1");
+  folder.write("TPCLCFIX.DAT", "NOM$='x'\n");
+  folder.write("TPFSTAT.DAT", "1");
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(run_state(), 1);
 }

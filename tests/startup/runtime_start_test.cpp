@@ -77,7 +77,7 @@ TEST_F(RuntimeStart, ArgumentVectorIsJoinedAndNormalised) {
 }
 
 TEST_F(RuntimeStart, OptionsSetNameAndTrace) {
-  ASSERT_EQ(start({"--APNAME=XY0002", "-TRACE=0x100"}), 0);
+  ASSERT_EQ(start({"/APNAME=XY0002", "-TRACE=256"}), 0);
   EXPECT_EQ(entry(env::apname), "XY0002");
   EXPECT_EQ(state_word_get(sysvar::trace), 0x101);
 }
