@@ -220,9 +220,9 @@ StringValue expand_path_names(StringValue text) {
     }
     code = append_to(&result, value);
     if (!code) {
-      // Keep only the grown result above the mark, dropping the entries used for the value.
-      StringValue* keep[] = {&result, nullptr};
-      code = work_stack_keep(mark, keep);
+      // Only the grown result stays above the mark; the entries used for the value go.
+      result = work_stack_return(mark, result);
+      code = string_value_code(result);
     }
     at = static_cast<std::uint16_t>(close + 1);
   }
