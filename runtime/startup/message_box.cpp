@@ -17,6 +17,8 @@ constexpr BoxKind kKinds[box_kind::count] = {
     {mb::icon_information | mb::yes_no_cancel, "0014"},
 };
 
+WindowHandle g_main_window = 0;
+
 // First letter of item (1 yes, 2 no) of the answer letters, message 0011; 0 when it is empty.
 std::uint16_t first_answer_letter(std::uint16_t item) {
   StackMark mark = work_stack_mark();
@@ -28,6 +30,9 @@ std::uint16_t first_answer_letter(std::uint16_t item) {
 }  // namespace
 
 std::int32_t message_box_show(StringValue, StringValue, std::uint32_t, bool) { return 0; }
+
+void message_box_set_main_window(WindowHandle window) { g_main_window = window; }
+WindowHandle message_box_main_window() { return g_main_window; }
 
 std::uint16_t message_box_style(std::uint16_t kind) { return kind < box_kind::count ? kKinds[kind].style : 0; }
 

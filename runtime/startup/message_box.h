@@ -3,6 +3,7 @@
 // captions and answer letters from the message catalogue.
 #include <cstdint>
 
+#include "platform/ui/ui_constants.h"
 #include "runtime/core/hook_table.h"
 #include "runtime/core/string_value.h"
 
@@ -22,6 +23,9 @@ constexpr std::uint16_t kBoxAnswerCancel = 3;
 // Hook slot installed by message_box_with_hook.
 constexpr std::uint16_t kMessageBoxHook = 24;
 
+// The application's main window, owner of the boxes; 0 while there is none (set by the window layer).
+void message_box_set_main_window(WindowHandle window);
+WindowHandle message_box_main_window();
 // Windows style value of a kind (icon and buttons: 0x40, 0x30, 0x41, 0x10, 0x15, 0x44, 0x43).
 std::uint16_t message_box_style(std::uint16_t kind);
 // Message number of a kind's default caption ("0014", "0012" or "0013").
