@@ -10,7 +10,9 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/string_value.h"
 #include "runtime/core/value_table.h"
+#include "runtime/core/number_value.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -48,6 +50,23 @@ class FormatTest : public ::testing::Test {
   static std::string str(StringValue value) {
     if (!value.pointer) return "<error " + std::to_string(value.length) + ">";
     return std::string(value.pointer, value.length);
+  }
+  // Evaluates an expression: "N <number form>", "T <text>", "I<code> <value>" for another
+  // informational code, "E <code>" for an error. The work stack is left as it was.
+  static std::string eval(const std::string& text) {
+    StackMark mark = work_stack_mark();
+    ResultCode code = expression_evaluate(sv(text));
+    std::string out;
+    if (code == 0)
+      out = "N " + std::to_string(number_from_top());
+    else if (code == 1)
+      out = "T " + str(work_stack_top());
+    else if (code < 128)
+      out = "I" + std::to_string(code) + " " + str(work_stack_top());
+    else
+      out = "E " + std::to_string(code);
+    work_stack_release(mark);
+    return out;
   }
   StackMark mark_ = 0;
 };

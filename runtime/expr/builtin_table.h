@@ -1,0 +1,71 @@
+#pragma once
+// The built-in function table: names in call-number order, argument counts,
+// evaluation modes and the functions of each family (builtin_*.cpp).
+#include <cstdint>
+
+#include "runtime/expr/builtin_args.h"
+
+// "_#,FN#FLEN,...,SQLCHILD": the function list; a function's number is its position.
+extern const char kBuiltinList[];
+
+namespace builtin_mode {
+constexpr std::uint8_t all = 0;    // every argument evaluated (at most 16)
+constexpr std::uint8_t none = 1;   // raw argument text only
+constexpr std::uint8_t first = 2;  // the first evaluated, the rest raw
+constexpr std::uint8_t four = 3;   // at most four evaluated
+}  // namespace builtin_mode
+
+// A built-in: leaves its result as the top entry, sets *kind (0 number, 1 text), returns 0,
+// an informational code, or an error.
+using BuiltinFunction = ResultCode (*)(const BuiltinArgs* args, std::uint16_t* kind);
+
+struct BuiltinEntry {
+  const char* name;
+  std::uint16_t minimum;
+  std::uint16_t maximum;
+  std::uint8_t mode;
+  BuiltinFunction function;
+};
+
+// Entry of call number n (1-based), null outside the table.
+const BuiltinEntry* builtin_entry(std::uint16_t number);
+
+// Text family (builtin_text.cpp).
+ResultCode builtin_slen(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_count_parm(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_chng(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_chrs(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_mids(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_text_parm(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_trim(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_envelop(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_exp(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_macro(const BuiltinArgs* args, std::uint16_t* kind);
+// Control family (builtin_control.cpp).
+ResultCode builtin_global_array(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_acum(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_chk_number(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_chk_text(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_sqlchild(const BuiltinArgs* args, std::uint16_t* kind);
+// Dates, times and masks (builtin_format.cpp).
+ResultCode builtin_valn(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_date(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_mask(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_time(const BuiltinArgs* args, std::uint16_t* kind);
+// Environment, variables and the application (builtin_env.cpp).
+ResultCode builtin_flds(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_exec(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_envron(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_env_access(const BuiltinArgs* args, std::uint16_t* kind);
+// Files and data files (builtin_files.cpp).
+ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filesel(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_read(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_write(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_key(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_ier(const BuiltinArgs* args, std::uint16_t* kind);
+// Sorted lists (builtin_sort.cpp).
+ResultCode builtin_sort(const BuiltinArgs* args, std::uint16_t* kind);
