@@ -1,0 +1,86 @@
+// tallyra-tool eval, driven as a process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+};
+
+// Runs the built tool with the arguments (no shell), in folder when given.
+ToolRun run_tool(const std::vector<std::string>& arguments, const std::string& folder = "") {
+  const std::string tool = std::string(TALLYRA_BINARY_DIR) + "/tools/tallyra-tool";
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {-1, ""};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(EvalTool, PrintsOneLinePerExpression) {
+  TempFolder folder("tallyra-tool");
+  const ToolRun run = run_tool({"eval", "12.50", "A$='x' + .tab$ + '\\'", "N%=2", "N%*3", "'a'+1", "1+"}, folder.path);
+  EXPECT_EQ(run.status, 0);
+  const std::string expected_start = "N 1250\nT x\\t\\\\\nN 200\nN 600\nE 128\t";
+  EXPECT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
+  EXPECT_NE(run.out.find("\nE 147\t"), std::string::npos) << run.out;
+  EXPECT_FALSE(folder.exists("TPFSTAT.DAT")) << "the run state file is never touched";
+}
+
+TEST(EvalTool, ConvertsArgumentsAndResultsBetweenEncodings) {
+  TempFolder folder("tallyra-tool");
+  const ToolRun run = run_tool({"eval", "'caf\xC3\xA9'+FN$CHRS(1)"}, folder.path);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "T caf\xC3\xA9\\x01\n");
+}
+
+TEST(EvalTool, UsageErrors) {
+  EXPECT_EQ(run_tool({}).status, 2);
+  EXPECT_EQ(run_tool({"eval"}).status, 2);
+  EXPECT_EQ(run_tool({"eval", "--bogus", "1"}).status, 2);
+  EXPECT_EQ(run_tool({"nothing"}).status, 2);
+  const ToolRun help = run_tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("eval [--app FOLDER] EXPRESSION..."), std::string::npos);
+}
+
+TEST(EvalTool, AppFolderLoadsTheShopConfiguration) {
+  TempFolder folder("tallyra-tool");
+  TempFolder elsewhere("tallyra-tool-cwd");
+  folder.write("TPCLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0'\n");
+  folder.write("TPDICC.DAT", "");
+  const ToolRun run = run_tool({"eval", "--app", folder.path, "NOM$", "FN#SLEN(OPDRW$)"}, elsewhere.path);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "T Bazar Lola\nN 300\n");
+  EXPECT_FALSE(folder.exists("TPFSTAT.DAT"));
+  EXPECT_FALSE(elsewhere.exists("TPFSTAT.DAT"));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// tallyra-tool eval.
+#include "tools/tool_eval.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "pos/pos_constants.h"
+#include "pos/pos_hooks.h"
+#include "pos/pos_startup.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/number_value.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/expr/expression_evaluate.h"
+#include "runtime/startup/command_line.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_report.h"
+#include "runtime/startup/process_arguments.h"
+#include "runtime/startup/runtime_start.h"
+
+const char kToolUsage[] =
+    "Usage: tallyra-tool COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  eval [--app FOLDER] EXPRESSION...\n"
+    "      Starts the runtime as the till does (identifier TP0001) and evaluates each\n"
+    "      EXPRESSION in turn; variables persist from one to the next. With --app the\n"
+    "      folder is the document folder and the till's configuration files are loaded\n"
+    "      from it; without it no configuration is loaded. The till's run state file is\n"
+    "      never touched. One line per EXPRESSION:\n"
+    "        N <number>          a number result in its 64-bit form (12.50 is N 1250)\n"
+    "        T <text>            a text result (\\\\ \\r \\n \\t \\xHH for special bytes)\n"
+    "        E <code>\\t<message> any other result code\n"
+    "      Exit status 0 when every EXPRESSION was evaluated, 2 on a usage error.\n"
+    "  --help\n"
+    "      Shows this text.\n";
+
+namespace {
+
+bool g_load_configuration = false;
+std::string g_document_folder;  // runtime form, "\" separators
+
+// The till's application events without the run state file. Before start-up the
+// document folder is set, as the DPATH option makes it; after it the shop's
+// configuration is loaded.
+ResultCode eval_application_event(std::uint16_t event) {
+  if (!g_load_configuration) return 0;
+  if ((event & 0xF) == 1) return env_write(env::settings, env::docpath, sv(g_document_folder));
+  if ((event & 0xF) != 2) return 0;
+  ResultCode code = load_pos_configuration();
+  if (!code) code = convert_device_code_variables();
+  return code;
+}
+
+std::string utf8(std::string_view cp1252) { return text_cp1252_to_utf8_string(cp1252); }
+
+std::string escaped(StringValue text) {
+  std::string out;
+  for (std::uint16_t i = 0; i < text.length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text.pointer[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return utf8(out);
+}
+
+}  // namespace
+
+std::string eval_result_line(unsigned code) {
+  if (code == result_kind::number) return "N " + std::to_string(number_from_top());
+  if (code == result_kind::text) return "T " + escaped(work_stack_top());
+  const StackMark mark = work_stack_mark();
+  const StringValue message = code_message(static_cast<ResultCode>(code));
+  std::string line = "E " + std::to_string(code) + "\t" + utf8(sv_view(message));
+  work_stack_release(mark);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
+}
+
+int tool_eval(const char* program, int argc, const char* const* argv, FILE* out, FILE* err) {
+  std::string app;
+  bool have_app = false;
+  int first = 0;
+  while (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
+    if (std::strcmp(argv[first], "--app") == 0 && first + 1 < argc) {
+      app = argv[first + 1];
+      have_app = true;
+      first += 2;
+    } else if (std::strcmp(argv[first], "--") == 0) {
+      ++first;
+      break;
+    } else {
+      std::fprintf(err, "tallyra-tool eval: unknown option %s\n\n%s", argv[first], kToolUsage);
+      return tool_exit::usage;
+    }
+  }
+  if (first >= argc || (have_app && app.empty())) {
+    std::fprintf(err, "tallyra-tool eval: no expression given\n\n%s", kToolUsage);
+    return tool_exit::usage;
+  }
+
+  pool_configure(kPosStackSize, 0xFFFF);
+  if (pool_init() != 0) {
+    std::fprintf(err, "tallyra-tool: the memory pool cannot be set up\n");
+    return tool_exit::startup_failed;
+  }
+  pos_install_hooks();
+  // The document folder goes in as the till's /DPATH option would give it.
+  std::vector<std::string> arguments = {program && *program ? program : "tallyra-tool"};
+  if (have_app) {
+    std::string folder = app;
+    if (!folder.empty() && folder[0] != '/') {
+      char here[4096];
+      if (getcwd(here, sizeof here)) folder = std::string(here) + "/" + folder;
+    }
+    for (char& c : folder) {
+      if (c == '/') c = '\\';
+    }
+    arguments.push_back("/DPATH:\"" + folder + "\"");
+    g_document_folder = folder;
+  }
+  std::vector<const char*> vector;
+  for (const std::string& a : arguments) vector.push_back(a.c_str());
+  // The runtime takes the process's command line as one text, program first.
+  const StringValue line = process_command_line(static_cast<int>(vector.size()), vector.data());
+  g_load_configuration = have_app;
+  const std::uint8_t options = have_app ? kPosStartOptions : static_cast<std::uint8_t>(kPosStartOptions | start_option::dictionary_optional);
+  ResultCode code = runtime_start(nullptr, kCommandLineText, line, nullptr, sv(kPosIdentifier),
+                                  sv(kPosDescription), options, eval_application_event);
+  if (code >= 128) {
+    std::fprintf(out, "%s\n", eval_result_line(code).c_str());
+    runtime_shutdown();
+    return tool_exit::startup_failed;
+  }
+  for (int i = first; i < argc; ++i) {
+    const StackMark mark = work_stack_mark();
+    const StringValue expression = process_argument(argv[i]);
+    const ResultCode result = expression_evaluate(expression);
+    std::fprintf(out, "%s\n", eval_result_line(result).c_str());
+    work_stack_release(mark);
+  }
+  std::fflush(out);
+  runtime_finish(eval_application_event, 0);
+  return tool_exit::ok;
+}
+
+int tool_main(int argc, const char* const* argv, FILE* out, FILE* err) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0)) {
+    std::fputs(kToolUsage, out);
+    return tool_exit::ok;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "eval") == 0) return tool_eval(argv[0], argc - 2, argv + 2, out, err);
+  if (argc >= 2) std::fprintf(err, "tallyra-tool: unknown command %s\n\n", argv[1]);
+  std::fputs(kToolUsage, err);
+  return tool_exit::usage;
+}
