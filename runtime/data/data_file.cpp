@@ -1,5 +1,6 @@
 #include "runtime/data/data_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fs/file_system.h"
@@ -333,7 +334,6 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
       record_error(1, origin::data_file, code, code);
       report_error(code, file_logical_name(f), 0);
       work_stack_release(mark);
-      release_controls_when_idle();
       return code;
     }
   }
@@ -353,7 +353,6 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
       index_path.length >= kPathRoom) {
     work_stack_release(mark);
     file_lock_release(lock_path);
-    release_controls_when_idle();
     return rc::open_error;
   }
   std::memcpy(cb->data_path, data_path.pointer, data_path.length);
@@ -373,7 +372,6 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
     work_stack_release(mark);
     reset_control(cb);
     file_lock_release(lock_path);
-    release_controls_when_idle();
     return code;
   }
   cb->data_channel = channel;
@@ -396,7 +394,6 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
     record_cache_free(&cb->cache);
     reset_control(cb);
     file_lock_release(lock_path);
-    release_controls_when_idle();
     return code;
   }
   work_stack_release(mark);
@@ -426,7 +423,6 @@ ResultCode data_file_close(std::uint16_t file) {
   record_cache_free(&cb->cache);
   if (cb->locked) file_lock_release(cb->lock_path);
   reset_control(cb);
-  release_controls_when_idle();
   return code;
 }
 
@@ -446,6 +442,60 @@ ResultCode data_file_flush_index(std::uint16_t file) {
   sync_data_file(cb);
   if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f);
   cb->index->changed = 0;
+  return 0;
+}
+
+ResultCode data_file_rebuild_index(std::uint16_t file) {
+  std::uint16_t f = 0;
+  ResultCode code = 0;
+  DataFileControl* cb = open_control(file, &f, &code);
+  if (!cb) return code;
+  if (cb->open_flags & open_flag::without_index) return 0;
+  std::uint32_t live = 0;
+  std::uint32_t deleted = 0;
+  for (std::uint32_t n = 0; n < cb->record_count; ++n) {
+    const char* record = record_bytes(cb, n, g_scratch);
+    if (!record) return rc::read_error;
+    if (record[0] == kDeletedMark) ++deleted;
+    else ++live;
+  }
+  IndexArrays* index = index_create(key_count(f), live, deleted);
+  if (!index) return rc::out_of_memory;
+  std::uint32_t* order = index_key_array(index, 1);
+  for (std::uint32_t n = 0; n < cb->record_count; ++n) {
+    const char* record = record_bytes(cb, n, g_scratch);
+    if (record[0] == kDeletedMark) index_free_numbers(index)[index->free_count++] = n;
+    else order[index->live++] = n;
+  }
+  IndexArrays* old = cb->index;
+  cb->index = index;
+  for (std::uint16_t k = 1; k <= index->keys; ++k) {
+    const KeyDefinition* key = key_definition(f, k);
+    std::uint32_t* array = index_key_array(index, k);
+    if (k > 1) std::memcpy(array, order, 4ull * index->live);
+    if (!key) continue;
+    StackMark mark = work_stack_mark();
+    bool cached = cb->cache.bytes && cb->cache.count == cb->record_count;
+    char* other = cached ? nullptr : const_cast<char*>(work_stack_fill(cb->length, ' ').pointer);
+    char* left_key = const_cast<char*>(work_stack_fill(key->length, ' ').pointer);
+    if (!left_key || (!cached && !other)) {
+      work_stack_release(mark);
+      index_free(index);
+      cb->index = old;
+      return rc::out_of_memory;
+    }
+    std::stable_sort(array, array + index->live, [&](std::uint32_t a, std::uint32_t b) {
+      const char* left = cached ? record_cache_get(&cb->cache, a) : record_bytes(cb, a, other);
+      key_value_into(key, left, cb->length, left_key);
+      const char* right = cached ? record_cache_get(&cb->cache, b) : record_bytes(cb, b, g_scratch);
+      return compare_key(key, right, cb->length, left_key, key->length) < 0;
+    });
+    work_stack_release(mark);
+  }
+  index->changed = 1;
+  index_free(old);
+  cb->position = kNoRecord;
+  cb->record = kNoRecord;
   return 0;
 }
 

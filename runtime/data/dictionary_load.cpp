@@ -66,9 +66,12 @@ ResultCode handle_file_line(StringValue line, DictionaryLoadState* state) {
       include_name = name;
     if (include_name.length < 2 || state->depth >= kMaxIncludeDepth) return rc::data_error;
     StringValue prefix{include_name.pointer, 2};
+    // The included files are addressed from the files defined before them.
     bool found = false;
-    ResultCode code = load_one(state->folders, prefix, 1, file_count(), static_cast<std::uint16_t>(state->depth + 1), &found);
-    if (code == 0) code = load_one(state->folders, prefix, 2, file_count(), static_cast<std::uint16_t>(state->depth + 1), &found);
+    std::uint16_t first = file_count();
+    auto depth = static_cast<std::uint16_t>(state->depth + 1);
+    ResultCode code = load_one(state->folders, prefix, 1, first, depth, &found);
+    if (code == 0) code = load_one(state->folders, prefix, 2, first, depth, &found);
     if (code != 0) return code;
     std::uint16_t count = file_count();
     state->base = count > 0 ? static_cast<std::uint16_t>(count - 1) : 0;
