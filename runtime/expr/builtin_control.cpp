@@ -17,7 +17,7 @@ namespace {
 const char kGlobalArray[] = "_#(";
 constexpr std::int32_t kGlobalArrayBound = 255;  // 256 elements
 constexpr std::uint32_t kGlobalArraySize = 256;
-constexpr std::uint32_t kMaxAcumPasses = 100000;   // a loop that never ends fails with 129
+constexpr std::uint32_t kMaxAcumPasses = 100000;  // a loop that never ends fails with 129
 constexpr std::int16_t kMaxSqlLevels = 7;
 
 ResultCode ensure_global_array() {
