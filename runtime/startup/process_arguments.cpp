@@ -1,6 +1,5 @@
 #include "runtime/startup/process_arguments.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/text/encoding.h"
@@ -13,12 +12,29 @@ StringValue process_argument(const char* argument) {
   return code ? string_value_error(code) : work_stack_top();
 }
 
+namespace {
+// An option value ends at ":", "/", "&" or a blank unless it is quoted; Linux paths hold "/", so
+// such a value is enclosed in the quote it does not contain.
+std::string quoted_option(const std::string& argument) {
+  std::size_t equals = argument.find_first_of("=:");
+  if (argument.empty() || (argument[0] != '/' && argument[0] != '-') || equals == std::string::npos) return argument;
+  std::string value = argument.substr(equals + 1);
+  if (value.empty() || value[0] == '\'' || value[0] == '"' || value.find_first_of(":/& ") == std::string::npos)
+    return argument;
+  char quote = value.find('\'') == std::string::npos ? '\'' : '"';
+  if (value.find(quote) != std::string::npos) return argument;
+  return argument.substr(0, equals + 1) + quote + value + quote;
+}
+}  // namespace
+
 StringValue process_command_line(int argc, const char* const* argv) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
     if (i) line += ' ';
-    const char* argument = argv[i] ? argv[i] : "";
-    bool quote = std::strchr(argument, ' ') != nullptr && argument[0] != '"';
+    std::string argument = argv[i] ? argv[i] : "";
+    if (i) argument = quoted_option(argument);
+    bool quote = argument.find(' ') != std::string::npos && argument[0] != '"' &&
+                 argument.find_first_of("'\"") == std::string::npos;
     if (quote) line += '"';
     line += argument;
     if (quote) line += '"';
