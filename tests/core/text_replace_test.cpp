@@ -84,3 +84,20 @@ TEST_F(TextReplace, WriteAndOverwrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextReplace, ReplaceAllWithoutRoomReturnsTheStackCode) {
+  std::string text(8000, 'a');
+  StackMark mark = work_stack_mark();
+  while (work_stack_available() > 12000) ASSERT_EQ(string_value_code(work_stack_fill(8000, 'x')), 0);
+  StackMark before = work_stack_mark();
+  StringValue result = text_replace_all(sv(text), sv("a"), sv("aa"), true);  // 16,000 bytes
+  EXPECT_EQ(str(result), "<error 145>");
+  EXPECT_EQ(work_stack_mark(), before);
+  EXPECT_EQ(last_error() & 0xFFFF, 160u);
+  EXPECT_EQ(last_error() >> 16, 3u);
+  work_stack_release(mark);
+}
+
+}  // namespace
