@@ -10,6 +10,8 @@
 #include "runtime/core/number_value.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/record_buffer.h"
 #include "runtime/expr/builtin_dispatch.h"
 #include "runtime/expr/expression_lexer.h"
 #include "runtime/expr/system_variables.h"
@@ -116,6 +118,38 @@ ResultCode evaluate_call(ExpressionToken* token, Side* side) {
   return 0;
 }
 
+bool numeric_field_type(char type) { return type == 'N' || type == 'L' || (type >= '1' && type <= '9'); }
+
+// A field of a record buffer: «field{file}»; numeric types are read as numbers.
+ResultCode evaluate_field(StringValue operand, Side* side) {
+  const FieldReference reference = field_reference(operand);
+  if (reference.code != 0) return reference.code;
+  const bool numeric = numeric_field_type(field_type(reference.file, reference.field));
+  const StackMark mark = work_stack_mark();
+  const StringValue value = read_field(reference.file, reference.field, record_half::working);
+  ResultCode code = string_value_code(value);
+  if (code == 0 && numeric) code = number_push_text(text_trim(value, trim::both));
+  if (code != 0) {
+    work_stack_release(mark);
+    return code;
+  }
+  side->text = !numeric;
+  side->number_field = numeric;
+  work_stack_return(mark, work_stack_top());
+  return 0;
+}
+
+// Stores a value into a field: numbers as their display text.
+ResultCode assign_field(StringValue operand, StringValue value, bool text) {
+  const StackMark mark = work_stack_mark();
+  const StringValue shown = text ? value : number_format(number_from_value(value), number_precision());
+  ResultCode code = string_value_code(shown);
+  if (code == 0) code = write_field_by_reference(operand, shown);
+  work_stack_release(mark);
+  if (code == 0) code = work_stack_push(value);
+  return code;
+}
+
 ResultCode evaluate_number_literal(StringValue operand) {
   if (operand.length > 1 && operand.pointer[0] == '.') {
     const char c = operand.pointer[1];
@@ -167,8 +201,7 @@ ResultCode evaluate_operand(ExpressionToken* token, Side* side) {
     }
     return report_operand(code, token);
   } else if (kind & operand::field) {
-    // Record buffers of data files are read by the data layer; no file is defined here.
-    code = rc::data_out_of_bounds;
+    code = evaluate_field(operand, side);
   } else if (kind & operand::variable) {
     side->text = (kind & operand::text) != 0;
     code = variable_read(operand);
@@ -319,7 +352,7 @@ ResultCode assign(Side* left, Side* right) {
   } else if (kind & (operand::call | operand::builtin)) {
     code = rc::syntax_error;
   } else if (kind & operand::field) {
-    code = rc::data_out_of_bounds;
+    code = assign_field(name, value, right->text);
   } else if (kind & operand::variable) {
     if (((kind & operand::text) != 0) != right->text) return rc::incompatible_types;
     code = variable_assign(name, value);

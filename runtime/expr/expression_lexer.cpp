@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/work_stack.h"
+#include "runtime/data/dictionary.h"
 #include "runtime/expr/builtin_dispatch.h"
 
 const char kOperatorList[] = "*,/,!,%,\xF7,+,-,=,>,<,==,>=,<=,<>,&,|,@,&&,||,@@";
@@ -74,7 +75,15 @@ std::uint16_t operand_kind(const char* p, std::uint16_t length) {
   if (single || dbl) return operand::text;
   if (dollar) return operand::text | operand::variable;
   if (hash) return operand::variable | operand::number_variable;
-  if (brace) return operand::field;
+  if (brace) {
+    // A text field (type letter of "ABCDF") is a text operand.
+    const FieldReference reference = field_reference(string_value_make(p, length));
+    if (reference.code == 0) {
+      const char type = field_type(reference.file, reference.field);
+      if (type && std::strchr("ABCDF", type)) return operand::field | operand::text;
+    }
+    return operand::field;
+  }
   return static_cast<unsigned char>(p[0]) < 'A' ? operand::number_literal : operand::variable;
 }
 

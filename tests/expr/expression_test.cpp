@@ -1,6 +1,8 @@
 // The expression evaluator: operators, precedence, signs, assignment, texts, errors.
 #include <string>
 
+#include "runtime/data/dictionary.h"
+#include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_lexer.h"
 #include "tests/expr/expr_fixture.h"
 
@@ -261,6 +263,30 @@ TEST_F(ExprTest, OperandKinds) {
   for (const KindCase& c : cases) {
     EXPECT_EQ(expression_first_token(sv(c.text)).kind, c.kind) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExprTest, FieldReferences) {
+  dictionary_reset();
+  ASSERT_EQ(define_file(1, sv("articulos"), sv("")), 0);
+  ASSERT_EQ(define_field(sv("CODE"), 4, 'A'), 0);
+  ASSERT_EQ(define_field(sv("PRICE"), 8, 'N'), 0);
+  ASSERT_EQ(record_buffer_reset(1), 0);
+  EXPECT_EQ(expression_first_token(sv("CODE{articulos}")).kind, operand::field | operand::text);
+  EXPECT_EQ(expression_first_token(sv("PRICE{1}")).kind, operand::field);
+  EXPECT_EQ(eval("CODE{articulos}='AB12'"), "T AB12");
+  EXPECT_EQ(eval("CODE{articulos}+'!'"), "T AB12!");
+  EXPECT_EQ(eval("PRICE{1}=12.5"), "N 1250");
+  EXPECT_EQ(eval("PRICE{1}*2"), "N 2500");
+  EXPECT_EQ(eval("PRICE{1}=='12.5'"), "N 100");  // a number field compared with a text reads it as a number
+  EXPECT_EQ(eval("_CURFIL=1;PRICE{}+1"), "N 1350");
+  EXPECT_EQ(eval("CODE{1}=5"), "N 500");  // numbers go into fields as their display text
+  EXPECT_EQ(eval("CODE{1}").substr(0, 3), "T 5");
+  EXPECT_EQ(eval("NOPE{1}"), "E 168");
+  dictionary_reset();
 }
 
 }  // namespace
