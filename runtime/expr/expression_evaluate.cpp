@@ -25,6 +25,29 @@ namespace {
 constexpr std::uint16_t kNoWildcardBit = 128;  // bit of _AUXSTAT that turns "==" wildcards off
 constexpr std::uint16_t kGlobalArrayBuiltin = 1;  // "_#": the global number array «_#(»
 constexpr std::int32_t kGlobalArrayBound = 255;
+// Deepest nesting of parentheses, signs and calls: deeper texts fail with 145 instead of
+// exhausting the machine stack.
+constexpr int kMaxDepth = 200;
+
+int g_depth = 0;
+
+// Counts one level of nesting for the lifetime of the object.
+struct DepthGuard {
+  DepthGuard() { ++g_depth; }
+  ~DepthGuard() { --g_depth; }
+  bool too_deep() const { return g_depth > kMaxDepth; }
+};
+
+// 64-bit arithmetic wraps around, as the number form does.
+inline std::int64_t wrap_mul(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+inline std::int64_t wrap_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+inline std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
 
 // One evaluated operand (or a partial result) of the climb.
 struct Side {
@@ -256,24 +279,30 @@ ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, s
   const std::int64_t s = number_scale_unit();
   const std::int64_t truth = s;
   switch (number) {
-    case op::multiply: *result = rounded_divide(a * b, s); break;
-    case op::divide: *result = b == 0 ? 0 : rounded_divide(a * s, b); break;
-    case op::percent: *result = rounded_divide(rounded_divide(a * b, 100), s); break;
-    case op::less_percent: *result = a - rounded_divide(rounded_divide(a * b, 100), s); break;
-    case op::round: *result = round_to_decimals(a, static_cast<std::int16_t>(b / s)); break;
-    case op::plus: *result = a + b; break;
-    case op::minus: *result = a - b; break;
+    case op::multiply: *result = rounded_divide(wrap_mul(a, b), s); break;
+    case op::divide: *result = b == 0 ? 0 : rounded_divide(wrap_mul(a, s), b); break;
+    case op::percent: *result = rounded_divide(rounded_divide(wrap_mul(a, b), 100), s); break;
+    case op::less_percent: *result = wrap_sub(a, rounded_divide(rounded_divide(wrap_mul(a, b), 100), s)); break;
+    case op::round: {
+      // Beyond 18 decimals either way the scale no longer fits 64 bits.
+      std::int64_t n = b / s;
+      n = n < -16 ? -16 : n > 18 ? 18 : n;
+      *result = round_to_decimals(a, static_cast<std::int16_t>(n));
+      break;
+    }
+    case op::plus: *result = wrap_add(a, b); break;
+    case op::minus: *result = wrap_sub(a, b); break;
     case op::greater: *result = a > b ? truth : 0; break;
     case op::less: *result = a < b ? truth : 0; break;
     case op::equal: *result = a == b ? truth : 0; break;
     case op::greater_equal: *result = a >= b ? truth : 0; break;
     case op::less_equal: *result = a <= b ? truth : 0; break;
     case op::not_equal: *result = a != b ? truth : 0; break;
-    case op::bit_and: *result = ((a / s) & (b / s)) * s; break;
+    case op::bit_and: *result = wrap_mul((a / s) & (b / s), s); break;
     case op::bit_or:
     case op::at: {
       const std::int64_t ia = a / s, ib = b / s;
-      *result = (ia & ib) == 0 ? (ia | ib) * s : 0;
+      *result = (ia & ib) == 0 ? wrap_mul(ia | ib, s) : 0;
       break;
     }
     case op::logical_and: *result = a != 0 && b != 0 ? truth : 0; break;
@@ -404,6 +433,8 @@ ResultCode apply(std::uint16_t number, Side* left, Side* right) {
 // Applies operators of at least min_precedence; the left value is on top, incoming
 // carries the operator behind it and afterwards the token behind the last operand used.
 ResultCode climb(std::uint16_t min_precedence, Side* left, ExpressionToken* incoming) {
+  const DepthGuard depth;
+  if (depth.too_deep()) return rc::out_of_memory;
   while (incoming->op != op::none && incoming->precedence >= min_precedence) {
     ExpressionToken next;
     expression_scan(incoming->text, incoming->next, &next);
@@ -432,6 +463,8 @@ ResultCode climb(std::uint16_t min_precedence, Side* left, ExpressionToken* inco
 }
 
 ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) {
+  const DepthGuard depth;
+  if (depth.too_deep()) return record_error(1, origin::exp_exec, rc::out_of_memory, rc::out_of_memory);
   const StackMark mark = work_stack_mark();
   std::uint16_t position = 0;
   bool evaluated = false;

@@ -121,6 +121,22 @@ TEST_P(ExpressionCases, Evaluates) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExpressionCases, ::testing::ValuesIn(kCases));
 
+TEST_F(ExprTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
+  const std::string shallow = std::string(150, '(') + "1" + std::string(150, ')');
+  EXPECT_EQ(eval(shallow), "N 100");
+  const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+  EXPECT_EQ(eval(deep), "E 145");
+  EXPECT_EQ(eval("1" + std::string(5000, '-') + "1"), "E 145");
+  EXPECT_EQ(eval("A=1"), "N 100");  // the evaluator is usable again
+}
+
+TEST_F(ExprTest, ArithmeticWrapsInsteadOfOverflowing) {
+  EXPECT_EQ(eval("99999999999999*99999999999999").substr(0, 2), "N ");
+  EXPECT_EQ(eval("90000000000000000+90000000000000000").substr(0, 2), "N ");
+  EXPECT_EQ(eval("1.5!99"), eval("1.5!18"));
+  EXPECT_EQ(eval("1234!-99"), eval("1234!-16"));
+}
+
 TEST_F(ExprTest, ResultIsOneEntryAboveTheMark) {
   const StackMark mark = work_stack_mark();
   ASSERT_EQ(expression_evaluate(sv("A$ = 'x' ; B$ = A$ + 'y' + A$")), 1);
