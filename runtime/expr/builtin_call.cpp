@@ -99,6 +99,12 @@ ResultCode push_arguments(const BuiltinEntry* entry, BuiltinArgs* args) {
 
 }  // namespace
 
+ResultCode builtin_list_store() {
+  char list[sizeof kBuiltinList];
+  for (std::size_t i = 0; i < sizeof kBuiltinList; ++i) list[i] = kBuiltinList[i] == ',' ? '\0' : kBuiltinList[i];
+  return env_write(env::settings, env::funclist, StringValue{list, static_cast<std::uint16_t>(sizeof kBuiltinList - 1)});
+}
+
 const BuiltinEntry* builtin_entry(std::uint16_t number) {
   return number >= 1 && number <= kTableSize ? &kTable[number - 1] : nullptr;
 }

@@ -27,6 +27,9 @@ struct BuiltinEntry {
   BuiltinFunction function;
 };
 
+// Stores the function list, its commas turned into zero bytes, as environment entry 0/8
+// (the «.funclist» entry); called once at start-up after the store exists.
+ResultCode builtin_list_store();
 // Entry of call number n (1-based), null outside the table.
 const BuiltinEntry* builtin_entry(std::uint16_t number);
 

@@ -1,4 +1,5 @@
 #include "runtime/expr/builtin_dispatch.h"
+#include "runtime/expr/builtin_table.h"
 #include "tests/expr/format_fixture.h"
 
 namespace {
@@ -76,6 +77,18 @@ TEST_F(BuiltinText, ArgumentStackIsCutBack) {
   EXPECT_EQ(env_count(35), before);
   EXPECT_EQ(eval("FN$MIDS(FN$CHRS('x';2);FN#SLEN(5))"), "E 128");
   EXPECT_EQ(env_count(35), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltinText, FunctionListEntry) {
+  ASSERT_EQ(builtin_list_store(), 0);
+  StringValue list = env_read(env::settings, env::funclist);
+  ASSERT_GT(list.length, 2);
+  EXPECT_EQ(std::string(list.pointer, 8), std::string("_#\0FN#FL", 8));
+  EXPECT_EQ(std::string(list.pointer + list.length - 8, 8), "SQLCHILD");
 }
 
 }  // namespace
