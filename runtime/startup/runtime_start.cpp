@@ -4,12 +4,15 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/dictionary_load.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/command_line.h"
+#include "runtime/startup/data_file_variables.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
@@ -37,6 +40,29 @@ ResultCode store_locale_entry() {
   if (!code) code = env_write(env::settings, env::locale, work_stack_top());
   work_stack_release(mark);
   return code;
+}
+// The dictionary of the application prefix from the document folders, retried once after the
+// folders were set up in application mode.
+ResultCode load_application_dictionary(std::uint8_t options) {
+  clear_error_record();
+  StringValue prefix = application_prefix();
+  if (prefix.length < 2) return rc::load_string_error;
+  char letters[2] = {prefix.pointer[0], prefix.pointer[1]};
+  StringValue own_prefix{letters, 2};
+  ResultCode d = load_dictionary(env_read(env::settings, env::docpath), own_prefix, sv(""));
+  if (d) {
+    d = prepare_application_folders(folder_mode::application);
+    if (!d) d = load_dictionary(env_read(env::settings, env::docpath), own_prefix, sv(""));
+  }
+  if ((options & start_option::dictionary_optional) && (d == rc::load_string_error || d == rc::file_not_found)) d = 0;
+  if (!d) d = register_data_file_variables();
+  return d;
+}
+
+bool dictionary_wanted(StringValue identifier, std::uint8_t options) {
+  if (options & start_option::load_dictionary) return true;
+  if (!(options & start_option::dictionary_if_renamed)) return false;
+  return sv_view(identifier) != sv_view(env_read(env::settings, env::apname));
 }
 }  // namespace
 
@@ -72,6 +98,7 @@ ResultCode runtime_application_init(StringValue identifier, StringValue descript
   if (!d && env_read(env::settings, env::langmodule).length == 0 && g_hooks.default_language)
     d = g_hooks.default_language();
   if (!d) d = set_application_identity(identifier, description);
+  if (!d && dictionary_wanted(identifier, options)) d = load_application_dictionary(options);
   if (g_hooks.startup_diagnostic) d = g_hooks.startup_diagnostic(d);
   if ((d == 0 || d == rc::load_string_error) && callback) d = callback(static_cast<std::uint16_t>(options * 16 + 2));
   if (!d) clear_error_record();
@@ -90,6 +117,7 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
 
 ResultCode runtime_shutdown() {
   arrays_free_all();
+  dictionary_reset();
   value_tables_free_all();
   if (!pool_is_initialised()) return 0;
   OwnerTag highest = pool_shutdown(false);

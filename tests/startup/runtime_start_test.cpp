@@ -98,6 +98,53 @@ TEST_F(RuntimeStart, ShutdownNamesTheOwnerOfALeakedBlock) {
   pool_shutdown(true);
 }
 
+constexpr char kDictionary[] = "00**01articulos\r\n01       013 ACODIGO\r\n00**02tickets\r\n01       006 NNUMERO\r\n";
+
+std::int16_t integer_variable(const char* name) {
+  StackMark mark = work_stack_mark();
+  std::int16_t value = -1;
+  if (variable_lookup(sv(name)).index != 0xFFFF) value = static_cast<std::int16_t>(state_word_get(variable_lookup(sv(name)).index));
+  work_stack_release(mark);
+  return value;
+}
+
+TEST_F(RuntimeStart, DictionaryFilesBecomeVariables) {
+  folder.write("TPDICC.DAT", kDictionary);
+  ASSERT_EQ(start({}, 2), 0);
+  EXPECT_EQ(integer_variable("ARTICULOS"), 1);
+  EXPECT_EQ(integer_variable("TICKETS"), 2);
+}
+
+TEST_F(RuntimeStart, DictionaryIsLookedForOnceMoreInTheApplicationFolder) {
+  folder.write("apps/TPDICC.DAT", kDictionary);
+  std::string dpath = "/DPATH='" + folder.path + "/apps'";
+  ASSERT_EQ(start({dpath.c_str()}, 2), 0);
+  EXPECT_EQ(integer_variable("TICKETS"), 2);
+  std::string expected = folder.path + "/apps";
+  for (char& c : expected) if (c == '/') c = '\\';
+  EXPECT_EQ(entry(env::docpath), expected);
+}
+
+TEST_F(RuntimeStart, MissingDictionary) {
+  struct Case {
+    std::vector<const char*> args;
+    std::uint8_t options;
+    ResultCode expected;
+  } cases[] = {
+      {{}, 2, rc::file_not_found},
+      {{}, 2 | 4, 0},           // a missing dictionary is allowed
+      {{"/APNAME=X"}, 2, rc::load_string_error},  // no two-letter prefix
+      {{}, 8, 0},               // only wanted when the name was changed
+      {{"/APNAME=QQ01"}, 8, rc::file_not_found},
+  };
+  for (const Case& c : cases) {
+    // Without a callback: the phase 2 event would replace a 156.
+    EXPECT_EQ(start(c.args, c.options, nullptr), c.expected) << "options " << int(c.options);
+    runtime_shutdown();
+    if (pool_is_initialised()) pool_shutdown(true);
+  }
+}
+
 TEST(RuntimeExitCode, FirstNonZeroWhenAnError) {
   struct Case {
     ResultCode main, end, shutdown;
