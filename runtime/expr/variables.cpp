@@ -223,8 +223,10 @@ ResultCode variable_assign(StringValue name, StringValue value) {
     work_stack_release(mark);
     return record_error(1, origin::var_assign, code, code);
   }
-  // A text value may have come from the store itself: hand back the stored copy.
-  const StringValue result = ref.kind == var_kind::text ? text_variable_get(ref.index) : value;
+  // A text value that came from the store itself has moved: hand back the stored copy.
+  const char* store = static_cast<const char*>(env_block());
+  const bool from_store = store && value.pointer >= store && value.pointer < store + env::block_size;
+  const StringValue result = ref.kind == var_kind::text && from_store ? text_variable_get(ref.index) : value;
   if (string_value_code(work_stack_return(mark, result)) != 0) return record_error(1, origin::var_assign, rc::out_of_memory, rc::out_of_memory);
   return 0;
 }

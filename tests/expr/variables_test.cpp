@@ -112,6 +112,16 @@ TEST_F(ExprTest, TextToKind) {
   work_stack_release(mark);
 }
 
+TEST_F(ExprTest, TextFromTheStoreItself) {
+  EXPECT_EQ(eval("Z$='';A$='abc'"), "T abc");
+  const StackMark mark = work_stack_mark();
+  // Z$ lies before A$ in the store: growing it moves A$'s bytes.
+  ASSERT_EQ(variable_assign(sv("Z$"), text_variable_get(variable_lookup(sv("A$")).index)), 0);
+  EXPECT_EQ(str(work_stack_top()), "abc");
+  work_stack_release(mark);
+  EXPECT_EQ(eval("Z$+A$"), "T abcabc");
+}
+
 TEST_F(ExprTest, StateWordBits) {
   EXPECT_FALSE(state_word_test(sysvar::aux_stat, 0x80));
   EXPECT_TRUE(state_word_flag(sysvar::aux_stat, 0x81, true));
