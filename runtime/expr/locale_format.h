@@ -5,18 +5,19 @@
 
 #include "runtime/core/string_value.h"
 
-// The built-in (machine) part 1: ".,'0123456789.-D',' NY','  ,NO,YES'".
+// The built-in (machine) number and truth text: ".,'0123456789.-D',' NY','  ,NO,YES'".
 extern const char kMachineLocaleFormat[];
 
-// Part 1 of the locale format string; the built-in default until start-up sets it.
+// The first text of the locale entry (separators, number and truth characters, truth words);
+// the built-in default until start-up sets it.
 StringValue locale_format();
-// Part 2 (month names, long date pattern); empty when not set.
+// The second text of the locale entry (month names, long date pattern); empty when not set.
 StringValue locale_dates();
 char locale_decimal_separator();
 char locale_thousands_separator();
-// Item n of part 1 after the separators, unquoted: 1 number characters, 2 truth characters, 3 words.
+// Item n of the first text after the separators, unquoted: 1 number characters, 2 truth characters, 3 words.
 StringValue locale_item(std::uint16_t n);
-// Name of month 1..12 from part 2; empty when absent.
+// Name of month 1..12 from the second text (English names when it is not set).
 StringValue locale_month_name(std::uint16_t month);
-// The long date pattern of part 2 (default "[D] [M] [Y]").
+// The long date pattern of the second text (default "[D] [M] [Y]").
 StringValue locale_long_date_pattern();
