@@ -247,8 +247,10 @@ std::uint32_t ui_now() { return static_cast<std::uint32_t>(monotonic_ms() - ui.s
 std::uint32_t ui_tick_count() { return ui_now(); }
 
 void ui_queue_input_events() {
+  // One event at a time: the window an event goes to is decided when the messages before it are
+  // taken, so a press that sets the capture sends the release to the capturing window.
   DisplayEvent e;
-  while (display_next_event(&e)) convert(e);
+  while (ui.input.empty() && display_next_event(&e)) convert(e);
 }
 
 bool ui_peek_message(Message* message, WindowHandle filter, std::uint32_t flags) {
