@@ -9,7 +9,9 @@
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
+#include "runtime/startup/about_help.h"
 #include "runtime/startup/app_identity.h"
+#include "runtime/startup/app_log.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/data_file_variables.h"
@@ -112,6 +114,17 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
   ResultCode code = runtime_core_init(count, command_line_text, arguments);
   if (!code) code = runtime_application_init(identifier, description, options, callback);
   if (code >= rc::cancelled) show_code_message(code);
+  // Trace bit 0x2 logs the start and end of the run (never the command line: it may hold a password).
+  if (env_ready()) {
+    StackMark mark = work_stack_mark();
+    StringValue name = application_name();
+    if (string_value_code(description)) description = sv("");
+    write_log_line(string_value_format(200, "Start %.*s %.*s, runtime %s: %u", name.length, name.pointer,
+                                       description.length, description.pointer, kRuntimeVersion,
+                                       static_cast<unsigned>(code)),
+                   kTraceRunLog);
+    work_stack_release(mark);
+  }
   return code;
 }
 
@@ -134,6 +147,11 @@ int runtime_exit_code(ResultCode main_result, ResultCode end_result, ResultCode 
 
 int runtime_finish(ApplicationCallback callback, ResultCode main_result) {
   ResultCode end_result = callback ? callback(3) : 0;
+  StackMark mark = work_stack_mark();
+  write_log_line(string_value_format(100, "End: %u %u", static_cast<unsigned>(main_result),
+                                     static_cast<unsigned>(end_result)),
+                 kTraceRunLog);
+  work_stack_release(mark);
   ResultCode shutdown_result = runtime_shutdown();
   return runtime_exit_code(main_result, end_result, shutdown_result);
 }

@@ -16,6 +16,9 @@ constexpr std::uint8_t dictionary_optional = 4;
 constexpr std::uint8_t dictionary_if_renamed = 8;
 }  // namespace start_option
 
+// Trace bit of the log lines at the start and end of the run.
+constexpr std::uint16_t kTraceRunLog = 0x2;
+
 // Hooks the application supplies and start-up calls directly (any may be null).
 struct ApplicationHooks {
   ResultCode (*default_language)();                  // sets the language entry when it is empty

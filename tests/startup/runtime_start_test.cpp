@@ -82,6 +82,16 @@ TEST_F(RuntimeStart, OptionsSetNameAndTrace) {
   EXPECT_EQ(state_word_get(sysvar::trace), 0x101);
 }
 
+TEST_F(RuntimeStart, TraceBitTwoLogsTheRun) {
+  ASSERT_EQ(start({"/TRACE=2"}), 0);
+  EXPECT_EQ(runtime_finish(nullptr, 0), 0);
+  const std::string logged = "Start TP0001 Tallyra for Windows, runtime 2.20: 0\r\nEnd: 0 0\r\n";
+  EXPECT_EQ(folder.read("TPlog.txt"), logged);
+  ASSERT_EQ(start({}), 0);
+  EXPECT_EQ(runtime_finish(nullptr, 0), 0);
+  EXPECT_EQ(folder.read("TPlog.txt"), logged) << "without the bit nothing more is logged";
+}
+
 TEST_F(RuntimeStart, PhaseOneFailureStopsStartUp) {
   g_phase1_result = 122;
   EXPECT_EQ(start({}), 122);
