@@ -137,6 +137,17 @@ TEST_F(ExprTest, ArithmeticWrapsInsteadOfOverflowing) {
   EXPECT_EQ(eval("1234!-99"), eval("1234!-16"));
 }
 
+TEST_F(ExprTest, FullWorkStackIsReportedNotOverrun) {
+  const StackMark mark = work_stack_mark();
+  while (work_stack_push(sv("filler")) == 0) {
+  }
+  EXPECT_EQ(expression_evaluate(sv("A$='x'+'y';B=1+2")), 145);
+  EXPECT_EQ(expression_condition(sv("1<2")), 145);
+  EXPECT_EQ(str(expression_text(sv("'abc'"))), "<error 145>");
+  work_stack_release(mark);
+  EXPECT_EQ(eval("A$='x'+'y'"), "T xy");
+}
+
 TEST_F(ExprTest, ResultIsOneEntryAboveTheMark) {
   const StackMark mark = work_stack_mark();
   ASSERT_EQ(expression_evaluate(sv("A$ = 'x' ; B$ = A$ + 'y' + A$")), 1);
