@@ -174,7 +174,7 @@ StringValue date_parse(StringValue text) {
     for (std::uint16_t i = 0; i < text.length && part < 3; ++i) {
       char c = text.pointer[i];
       if (is_date_separator(c)) {
-        if (part == 2) break;
+        if (part == 2) return sv("");  // more than three parts
         ++part;
         digits = 0;
         continue;
@@ -318,7 +318,8 @@ std::int32_t time_parse(StringValue text) {
   for (std::uint16_t i = 0; i < clock.length; ++i) {
     char c = clock.pointer[i];
     if (c == ':') {
-      if (++count > 2) break;
+      if (count == 2) break;  // parts after «HH:MM:SS» are ignored
+      ++count;
       continue;
     }
     if (is_digit(c)) parts[count] = parts[count] * 10 + (c - '0');

@@ -137,3 +137,21 @@ TEST_F(DateTime, PercentNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateTime, MalformedInputsAreInvalidNotErrors) {
+  const char* dates[] = {"99/99/9999", "1/1/", "////", "12-", "-", "1.2.3.4", "31/12/123456", "ab/cd/ef", "0/0/0"};
+  for (const char* text : dates) {
+    StringValue parsed = date_parse(sv(text));
+    ASSERT_NE(parsed.pointer, nullptr) << text;
+    EXPECT_EQ(parsed.length, 0) << text;
+  }
+  EXPECT_EQ(date_add(sv("garbage"), 1, date_unit::day), 0);
+  EXPECT_EQ(date_difference(sv(""), 20240101, date_unit::day), 0);
+  EXPECT_EQ(time_parse(sv("::::")), 0);
+  EXPECT_EQ(time_parse(sv("1:2:3:4")), 3723000);  // parts after the third are ignored
+  EXPECT_EQ(str(time_format(-5, 7)), "00:00:00.000");
+}
+
+}  // namespace

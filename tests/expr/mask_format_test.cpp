@@ -117,3 +117,27 @@ TEST_F(MaskFormat, FormatField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unusual masks and values: each gives one text result, and nothing is read or written
+// out of bounds (the sanitizers watch).
+TEST_F(MaskFormat, UnusualMasksStayInBounds) {
+  const char* masks[] = {"",        ".",       ",",      "#",       "0",        "#.#.#",    ",.",        "#,.",
+                         "0,.9",    "#,.12",   "\\",     "?",       "##,,##.##", ",#.#,",    "#.",        ".#",
+                         "-#-#-",   "#,##0.00-", "0.0000000000", "(###) ###-####", "\\\\ #,###.## \\\\"};
+  const char* values[] = {"",    "0",   "-",     "-0.5", "999.995", "1234567890123456789012",  "1.2.3",
+                          "D",   " 7 ", "-99.9", ".",    "00012",   "12345678901234567890.999", "abc"};
+  env_write(env::settings, env::maskparms, sv("1,2,3,4,5,6,7,8,9,10,11,12,13"));
+  for (const char* mask : masks)
+    for (const char* value : values)
+      for (std::uint16_t option : {0, 1, 255}) {
+        StackMark mark = work_stack_mark();
+        StringValue result = format_mask(sv(mask), sv(value), option);
+        ASSERT_NE(result.pointer, nullptr) << mask << " / " << value;
+        EXPECT_EQ(work_stack_mark(), mark + 1) << mask << " / " << value;
+        work_stack_release(mark);
+      }
+}
+
+}  // namespace
