@@ -7,6 +7,7 @@
 
 #include "runtime/core/hook_table.h"
 #include "runtime/core/last_error.h"
+#include "runtime/core/memory_pool.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/number_value.h"
 #include "runtime/core/token_scan.h"
@@ -38,6 +39,7 @@ struct NameIndex {
   std::string names;             // the bytes of every indexed name
   std::uint32_t used = 0;
   std::uint16_t counts[kListCount] = {0, 0, 0, 0};
+  std::uint32_t generation = 0;  // pool generation the index belongs to
 };
 
 NameIndex g_index;
@@ -61,7 +63,13 @@ std::uint16_t list_of_kind(std::uint16_t kind) {
   }
 }
 
+// A new pool means a new store: the names of the old one are gone.
+inline void check_generation() {
+  if (g_index.generation != pool_generation()) variables_reset();
+}
+
 const IndexSlot* index_find(StringValue name, std::uint32_t hash) {
+  check_generation();
   if (g_index.slots.empty()) return nullptr;
   const std::uint32_t mask = static_cast<std::uint32_t>(g_index.slots.size()) - 1;
   for (std::uint32_t i = hash & mask;; i = (i + 1) & mask) {
@@ -415,6 +423,10 @@ void variables_reset() {
   g_index.names.shrink_to_fit();
   g_index.used = 0;
   for (std::uint16_t& c : g_index.counts) c = 0;
+  g_index.generation = pool_generation();
 }
 
-std::uint16_t variable_count(std::uint16_t list) { return list < kListCount ? g_index.counts[list] : 0; }
+std::uint16_t variable_count(std::uint16_t list) {
+  check_generation();
+  return list < kListCount ? g_index.counts[list] : 0;
+}

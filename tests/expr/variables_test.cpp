@@ -122,6 +122,24 @@ TEST_F(ExprTest, TextFromTheStoreItself) {
   EXPECT_EQ(eval("Z$+A$"), "T abcabc");
 }
 
+TEST_F(ExprTest, NewPoolForgetsTheOldNames) {
+  EXPECT_EQ(eval("OLD$='x';KEEP#=1"), "N 100");
+  arrays_free_all();
+  value_tables_free_all();
+  env_free();
+  pool_shutdown(true);
+  // A new pool and store without the system variables: names start afresh.
+  ASSERT_EQ(pool_init(), 0);
+  ASSERT_EQ(env_init(), 0);
+  ASSERT_EQ(value_tables_init(), 0);
+  mark_ = work_stack_mark();
+  EXPECT_EQ(variable_count(var_list::texts), 0);
+  EXPECT_EQ(variable_lookup(sv("OLD$")).index, 0xFFFF);
+  EXPECT_EQ(eval("NEW$='y'"), "T y");
+  EXPECT_EQ(variable_lookup(sv("NEW$")).index, 0);
+  EXPECT_EQ(str(env_read(var_list::env_group, var_list::texts)), "NEW$");
+}
+
 TEST_F(ExprTest, StateWordBits) {
   EXPECT_FALSE(state_word_test(sysvar::aux_stat, 0x80));
   EXPECT_TRUE(state_word_flag(sysvar::aux_stat, 0x81, true));
