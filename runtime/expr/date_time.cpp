@@ -277,6 +277,7 @@ std::int32_t date_difference(StringValue canonical, std::int32_t other_packed, s
   std::int32_t y1 = 0, m1 = 0, d1 = 0;
   if (!split_canonical(canonical, &y1, &m1, &d1)) return 0;
   std::int32_t y2 = other_packed / 10000, m2 = other_packed / 100 % 100, d2 = other_packed % 100;
+  if (other_packed < 0 || !date_valid(y2, m2, d2)) return 0;
   if (unit == date_unit::year) return y1 - y2;
   if (unit == date_unit::month) return 12 * (y1 - y2) + (m1 - m2);
   std::int32_t days = d1 - d2 + 365 * (y1 - y2);

@@ -29,7 +29,7 @@ StringValue date_format(StringValue text, std::uint16_t kind);
 std::int32_t date_today();
 // Packed date moved by amount units (day, month, year).
 std::int32_t date_add(StringValue canonical, std::int32_t amount, std::uint16_t unit);
-// First date minus the other packed date in units.
+// First date minus the other packed date in units; 0 when either date is invalid.
 std::int32_t date_difference(StringValue canonical, std::int32_t other_packed, std::uint16_t unit);
 // Four-digit year of a two-digit year by _BYEAR and _BKYEAR.
 std::int32_t expand_year(std::int32_t yy);

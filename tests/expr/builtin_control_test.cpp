@@ -54,3 +54,27 @@ TEST_F(BuiltinControl, NestedLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Odd calls give a result or a code; none crashes, and the argument group is always cut back.
+TEST_F(BuiltinControl, OddCallsAreSafe) {
+  const char* calls[] = {"FN$MIDS('';-30000;30000)", "FN$CHRS('ab';40000)", "SORT$('NEW';0)", "SORT$('NEW';70000)",
+                         "FN$PARM('a';-1)",          "_#(-1)",              "_$(-1)",         "FN#VALN('';'D';'x')",
+                         "READ$(-1)",                "READ$(39)",           "WRITE(-1;0;'x')", "FILESEL(-1)",
+                         "FN$TRIM()",                "EXP$()",              "SQLCHILD()",     "ENVRON$('';-1)",
+                         "TIME$('';255)",            "FN$DATE(-5)",         "FN$MASK('';'')", "FN$CHNG('';'FILTER')",
+                         "CHK#()",                   "FN#ACUM()",           "MACRO$('[')",    "FN$FLDS()",
+                         "SORT$('ADD')",             "SORT$('MOVE';'x';'y')", "FN#PARM()",    "_#('CLS';-4;-9)",
+                         "FN$CHRS(-1;-1)",           "FN$DATE('';-1)",      "ENVELOP$('';0)", "FN$PARM('a;b';1;-1)"};
+  std::uint16_t before = env_count(35);
+  for (const char* call : calls) {
+    StackMark mark = work_stack_mark();
+    std::string result = eval(call);
+    EXPECT_FALSE(result.empty()) << call;
+    EXPECT_EQ(work_stack_mark(), mark) << call;
+    EXPECT_EQ(env_count(35), before) << call;
+  }
+}
+
+}  // namespace

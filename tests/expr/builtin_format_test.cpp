@@ -24,6 +24,7 @@ TEST_F(BuiltinFormat, Valn) {
   EXPECT_EQ(eval("FN#VALN('31/01/24';'V';1)"), "N 2024020100");
   EXPECT_EQ(eval("FN#VALN('31/01/24';'M';1)"), "N 2024022900");
   EXPECT_EQ(eval("FN#VALN('31/01/24';'Q')"), "E 147");
+  EXPECT_EQ(eval("FN#VALN('01/03/24';'D';'x')"), "N 0");  // an invalid other date
   EXPECT_EQ(eval("FN#VALN(5)"), "E 128");
 }
 
