@@ -28,7 +28,7 @@ class DataTest : public ::testing::Test {
     ASSERT_EQ(pool_init(), 0);
     ASSERT_EQ(value_tables_init(), 0);
     ASSERT_EQ(env_init(), 0);
-    for (std::uint16_t n = 0; n < sysvar::integer_count; ++n) state_word_set(n, 0);
+    ASSERT_EQ(system_variables_init(), 0);
     record_error(2, 0, 0, 0);
     char pattern[] = "/tmp/tallyra-data-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
