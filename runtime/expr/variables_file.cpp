@@ -191,10 +191,11 @@ ResultCode variables_save(StringValue file_name, StringValue names) {
 
   std::vector<std::string> written;
   std::string content;
+  // Items are separated by "," or ";" outside quotes and brackets.
   const std::string list(sv_view(names));
-  std::uint32_t cursor = 0;
+  std::uint16_t cursor = 0;
   StringValue item;
-  while (list_item_next(sv(list), ',', &cursor, &item)) {
+  while (expression_next_argument(sv(list), &cursor, &item)) {
     item = text_trim(item, trim::both);
     const std::string name = item_name(item);
     if (name.empty() || contains(written, name)) continue;

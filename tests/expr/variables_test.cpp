@@ -297,9 +297,9 @@ TEST_F(SettingsFileTest, LoadFindsBareNamesInTheDocumentFolder) {
 TEST_F(SettingsFileTest, SaveMergesWithTheOldFile) {
   folder_.write("SET.DAT", "NOM$='Old';DIR$='Calle 1';N%=1");
   EXPECT_EQ(eval("NOM$='New';N%=7;T#=2.5"), "N 250");
-  EXPECT_EQ(variables_save(sv(path("SET.DAT")), sv("NOM$,T#,X%=N%*2,N%")), 0);
-  EXPECT_EQ(folder_.read("SET.DAT"), "NOM$='New';T#=2.5;X%=14;N%=7;DIR$='Calle 1'");
-  EXPECT_EQ(eval("X%"), "N 1400");  // the saved file was loaded
+  EXPECT_EQ(variables_save(sv(path("SET.DAT")), sv("NOM$,T#;X%=FN#PARM('1,2,3')*N%*2,N%")), 0);
+  EXPECT_EQ(folder_.read("SET.DAT"), "NOM$='New';T#=2.5;X%=42;N%=7;DIR$='Calle 1'");
+  EXPECT_EQ(eval("X%"), "N 4200");  // the saved file was loaded
   EXPECT_EQ(eval("DIR$"), "T Calle 1");
   // Nothing but the file itself is left in the folder.
   int files = 0;
