@@ -22,6 +22,17 @@ char effective_type(char type) {
 
 bool is_number_type(char type) { return type == 'N' || (type >= '1' && type <= '9'); }
 
+// Whether the integer part (digits and sign) of a machine number text fits the width; a
+// mask would otherwise drop the leading digits without a word.
+bool integer_part_fits(StringValue number, std::uint16_t width) {
+  std::uint16_t integer = 0;
+  for (std::uint16_t i = 0; i < number.length && number.pointer[i] != '.'; ++i) {
+    char c = number.pointer[i];
+    if ((c >= '0' && c <= '9') || c == '-') ++integer;
+  }
+  return integer <= width;
+}
+
 StringValue finish(char type, StringValue value, std::uint16_t width) {
   if (width == kNoFit || string_value_code(value)) return value;
   return format_field(type, value, width);
@@ -58,6 +69,8 @@ StringValue display_value(char type, StringValue stored, std::uint16_t width) {
     return work_stack_return(mark, out);
   } else if (is_number_type(type)) {
     std::uint16_t mask_width = width == kNoFit ? stored.length : width;
+    if (!integer_part_fits(text_trim(stored, trim::both), mask_width))
+      return work_stack_return(mark, string_value_error(rc::data_out_of_bounds));
     StringValue mask = default_mask(type, mask_width, true);
     out = format_mask(mask, stored, mask_option::automatic);
     if (width == kNoFit || string_value_code(out)) return work_stack_return(mark, out);
@@ -92,6 +105,7 @@ StringValue normalise_entry(char type, StringValue typed, std::uint16_t width) {
   } else if (is_number_type(type)) {
     StringValue plain = unformat_number(typed);
     std::uint16_t mask_width = width == kNoFit ? static_cast<std::uint16_t>(plain.length + 4) : width;
+    if (!integer_part_fits(plain, mask_width)) return work_stack_return(mark, string_value_error(rc::data_out_of_bounds));
     out = format_mask(default_mask(type, mask_width, true), plain, mask_option::machine);
     if (width == kNoFit && string_value_code(out) == 0) out = text_trim(out, trim::both);
   } else if (type == 'B' || type == 'C') {

@@ -122,6 +122,11 @@ TEST_F(DateTime, FieldDisplayAndEntry) {
   EXPECT_EQ(str(normalise_entry('C', sv("12 a4"), 5)), "12040");
   EXPECT_EQ(str(normalise_entry('C', sv("  "), 3)), "   ");
   EXPECT_EQ(str(normalise_entry('B', sv("1x2"), 4)), "12  ");
+  // A number wider than its field is refused rather than cut.
+  EXPECT_EQ(str(normalise_entry('N', sv("123456"), 5)), "<error 168>");
+  EXPECT_EQ(str(display_value('N', sv("123456"), 5)), "<error 168>");
+  EXPECT_EQ(str(normalise_entry('2', sv("123456"), 8)), "123456.0");  // decimals give way first
+  EXPECT_EQ(str(normalise_entry('2', sv("-1234,5"), 8)), "-1234.50");
 }
 
 TEST_F(DateTime, PercentNames) {
