@@ -190,7 +190,7 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
       if (!is_number_placeholder(out[i])) continue;
       out[i] = d.any && next >= 0 ? d.fraction[next--] : (out[i] == '#' ? ' ' : '0');
     }
-    out[point] = (!d.any && point > start && mask.pointer[point - 1] == '#') ? ' ' : decimal;
+    out[point] = (!d.any && point > start && out[point - 1] == '#') ? ' ' : decimal;
   }
   std::int32_t remaining = d.integer_count;
   std::int32_t leftmost = -1;
