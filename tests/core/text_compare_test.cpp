@@ -1,10 +1,10 @@
 #include "runtime/core/text_compare.h"
 
-#include "tests/core/text_fixture.h"
+#include "tests/core/core_fixture.h"
 
 namespace {
 
-using TextCompare = TextTest;
+using TextCompare = CoreTest;
 
 TEST_F(TextCompare, CompareTable) {
   struct Case {

@@ -1,10 +1,10 @@
 #include "runtime/core/fixed_records.h"
 
-#include "tests/core/text_fixture.h"
+#include "tests/core/core_fixture.h"
 
 namespace {
 
-using TextRecords = TextTest;
+using TextRecords = CoreTest;
 
 TEST_F(TextRecords, SortIsAscendingAndStable) {
   EXPECT_EQ(str(bytes_sort(sv("ccabbbaaa"), 3, 3)), "aaabbbcca");

@@ -1,11 +1,11 @@
 #include "runtime/core/text_replace.h"
 
 #include "runtime/core/work_stack.h"
-#include "tests/core/text_fixture.h"
+#include "tests/core/core_fixture.h"
 
 namespace {
 
-using TextReplace = TextTest;
+using TextReplace = CoreTest;
 
 TEST_F(TextReplace, ReplaceAllTable) {
   struct Case {
