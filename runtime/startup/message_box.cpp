@@ -1,6 +1,12 @@
 #include "runtime/startup/message_box.h"
 
+#include <string>
+
 #include "platform/ui/ui_constants.h"
+#include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_messages.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/ui_window.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/startup/message_catalogue.h"
@@ -29,7 +35,16 @@ std::uint16_t first_answer_letter(std::uint16_t item) {
 }
 }  // namespace
 
-std::int32_t message_box_show(StringValue, StringValue, std::uint32_t, bool) { return 0; }
+std::int32_t message_box_show(StringValue text, StringValue caption, std::uint32_t style, bool owned) {
+  if (!ui_is_initialised()) return 0;
+  WindowHandle owner = owned && g_main_window != 0 && ui_is_window(g_main_window) ? g_main_window : 0;
+  // Without a main window, input made before the box (a stray key or click) must not answer it.
+  if (owned && owner == 0) ui_flush_queue();
+  // Zero-terminated copies kept off the work stack, so that a box can be shown when it is full.
+  std::string text_copy(sv_view(text));
+  std::string caption_copy(sv_view(caption));
+  return ui_message_box(owner, text_copy.c_str(), caption_copy.c_str(), style);
+}
 
 void message_box_set_main_window(WindowHandle window) { g_main_window = window; }
 WindowHandle message_box_main_window() { return g_main_window; }
