@@ -8,7 +8,6 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/file_channel.h"
-#include "runtime/expr/variables.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/path_files.h"
 
@@ -189,19 +188,3 @@ ResultCode load_dictionary(StringValue folders, StringValue prefix, StringValue 
   return code;
 }
 
-ResultCode register_data_file_variables() {
-  std::uint16_t count = file_count();
-  for (std::uint16_t file = 1; file <= count; ++file) {
-    StackMark mark = work_stack_mark();
-    ResultCode code = work_stack_push(file_logical_name(file));
-    if (code == 0) {
-      StringValue name = work_stack_top();
-      char* bytes = const_cast<char*>(name.pointer);
-      for (std::uint16_t i = 0; i < name.length; ++i) bytes[i] = ascii_upper(bytes[i]);
-      code = variable_assign_integer(name, static_cast<std::int16_t>(file));
-    }
-    work_stack_release(mark);
-    if (code != 0) return code;
-  }
-  return 0;
-}

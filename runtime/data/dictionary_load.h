@@ -19,8 +19,5 @@ extern const char kDictionaryFileNames[];  // "DICC.DAT,REL.DAT,RELUP.DAT,RELUPS
 // Loads the dictionary and then the relations of prefix from the folder list; 164 (origin 18,
 // detail "name [folders]") when the dictionary is not found. The first failing definition ends it.
 ResultCode load_dictionary(StringValue folders, StringValue prefix, StringValue default_folder);
-// Creates one integer variable per data file, named by its logical name in capitals, holding its number;
-// stops at the first failure.
-ResultCode register_data_file_variables();
 // Handles one line of a dictionary file (category by its two-digit type); 0 or the definition's code.
 ResultCode dictionary_load_line(StringValue line, DictionaryLoadState* state);

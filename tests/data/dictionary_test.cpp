@@ -281,15 +281,4 @@ TEST_F(DictionaryTest, AnIncludeLoadsAnotherApplicationsDictionaryInPlace) {
   EXPECT_EQ(segment.length, 5);
 }
 
-TEST_F(DictionaryTest, EveryFileGetsAnIntegerVariableHoldingItsNumber) {
-  ASSERT_EQ(Line(FileLine(1, "articulos")), 0);
-  ASSERT_EQ(Line(FileLine(1, "Tickets")), 0);
-  ASSERT_EQ(register_data_file_variables(), 0);
-  StackMark mark = work_stack_mark();
-  EXPECT_EQ(state_word_get(variable_lookup(sv("TICKETS")).index), 2);
-  EXPECT_EQ(state_word_get(variable_lookup(sv("ARTICULOS")).index), 1);
-  EXPECT_EQ(variable_lookup(sv("tickets")).index, 0xFFFF);
-  work_stack_release(mark);
-}
-
 }  // namespace
