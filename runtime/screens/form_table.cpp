@@ -1,0 +1,137 @@
+#include "runtime/screens/form_table.h"
+
+#include <cstring>
+
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/value_table.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/win/text_grid.h"
+
+namespace {
+std::uint16_t g_current_form = kNoForm;
+std::uint16_t g_current_screen = kNoForm;
+
+// The first free element of a table, or its count (a new element).
+template <typename Record>
+std::uint16_t free_index(std::uint16_t table) {
+  std::uint16_t count = value_table_info(table, 0);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    auto* record = static_cast<Record*>(value_table_get(table, i));
+    if (record && !record->in_use) return i;
+  }
+  return count;
+}
+
+void release_screen(std::uint16_t screen) {
+  ScreenRecord* record = screen_record_get(screen);
+  if (!record) return;
+  if (record->attributes) pool_free(owner::screens, record->attributes);
+  *record = ScreenRecord{};
+  if (g_current_screen == screen) g_current_screen = kNoForm;
+}
+}  // namespace
+
+std::uint16_t screen_record_create(std::uint16_t attribute_count, std::uint16_t key_map) {
+  ScreenRecord record{1, 0, key_map, attribute_count, nullptr};
+  if (attribute_count) {
+    record.attributes = static_cast<ControlColour*>(pool_alloc(owner::screens, attribute_count * sizeof(ControlColour)));
+    if (!record.attributes) return kNoForm;
+  }
+  std::uint16_t index = free_index<ScreenRecord>(kScreenTable);
+  if (index == 0xFFFF || !value_table_set(kScreenTable, index, &record, sizeof record)) {
+    if (record.attributes) pool_free(owner::screens, record.attributes);
+    return kNoForm;
+  }
+  return index;
+}
+
+ScreenRecord* screen_record_get(std::uint16_t screen) {
+  if (value_table_info(kScreenTable, 1) != sizeof(ScreenRecord)) return nullptr;
+  auto* record = static_cast<ScreenRecord*>(value_table_get(kScreenTable, screen));
+  return record && record->in_use ? record : nullptr;
+}
+
+std::uint16_t form_create(std::uint16_t screen, WindowHandle window) {
+  ScreenRecord* record = screen_record_get(screen);
+  if (!record) return kNoForm;
+  FormInstance form{};
+  form.in_use = 1;
+  form.screen = screen;
+  form.record_index = 1;
+  form.window = window;
+  std::uint16_t index = free_index<FormInstance>(kFormTable);
+  if (index == 0xFFFF || !value_table_set(kFormTable, index, &form, sizeof form)) return kNoForm;
+  ++screen_record_get(screen)->references;
+  switch_form(static_cast<std::int16_t>(index));
+  return index;
+}
+
+FormInstance* form_get(std::uint16_t form) {
+  if (value_table_info(kFormTable, 1) != sizeof(FormInstance)) return nullptr;
+  auto* instance = static_cast<FormInstance*>(value_table_get(kFormTable, form));
+  return instance && instance->in_use ? instance : nullptr;
+}
+
+std::uint16_t switch_form(std::int16_t form) {
+  if (form == -1) return g_current_form;
+  FormInstance* instance = form_get(static_cast<std::uint16_t>(form));
+  if (!instance) return kNoForm;
+  g_current_form = static_cast<std::uint16_t>(form);
+  g_current_screen = instance->screen;
+  if (ScreenRecord* screen = screen_record_get(instance->screen))
+    state_word_set(sysvar::keymap, static_cast<std::int16_t>(screen->key_map));
+  return g_current_form;
+}
+
+std::uint16_t current_form() {
+  if (g_current_form != kNoForm && !form_get(g_current_form)) g_current_form = kNoForm;
+  return g_current_form;
+}
+
+std::uint16_t current_screen() {
+  if (g_current_screen != kNoForm && !screen_record_get(g_current_screen)) g_current_screen = kNoForm;
+  return g_current_screen;
+}
+
+ResultCode set_form_action_handler(ScreenActionHandler handler, FormKeyHandler key_handler, FormExitHook exit_hook) {
+  FormInstance* instance = form_get(current_form());
+  if (!instance) return rc::data_error;
+  if (instance->flags & form_flag::no_handler) return 0;
+  instance->action_handler = handler;
+  instance->key_handler = key_handler;
+  instance->exit_hook = exit_hook;
+  return 0;
+}
+
+ResultCode close_form(std::int16_t form) {
+  std::uint16_t number = form == -1 ? current_form() : static_cast<std::uint16_t>(form);
+  FormInstance* instance = form_get(number);
+  if (!instance) return rc::data_error;
+  std::uint16_t screen = instance->screen;
+  if (instance->value_block) pool_free(owner::screens, instance->value_block);
+  *instance = FormInstance{};
+  if (ScreenRecord* record = screen_record_get(screen)) {
+    if (record->references > 0) --record->references;
+    if (record->references == 0) release_screen(screen);
+  }
+  if (g_current_form == number) g_current_form = kNoForm;
+  set_text_grid(0, 0, false);
+  set_grid_margins(0, 0, 0, -1);
+  return 0;
+}
+
+void form_tables_reset() {
+  std::uint16_t forms = value_table_info(kFormTable, 0);
+  for (std::uint16_t i = 0; i < forms; ++i)
+    if (FormInstance* instance = form_get(i)) {
+      if (instance->value_block) pool_free(owner::screens, instance->value_block);
+      *instance = FormInstance{};
+    }
+  std::uint16_t screens = value_table_info(kScreenTable, 0);
+  for (std::uint16_t i = 0; i < screens; ++i) release_screen(i);
+  value_table_free(kFormTable);
+  value_table_free(kScreenTable);
+  g_current_form = kNoForm;
+  g_current_screen = kNoForm;
+}
