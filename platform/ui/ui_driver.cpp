@@ -29,6 +29,7 @@ struct Step {
 
 std::vector<Step> steps;
 std::size_t next_step = 0;
+std::size_t current_step = 0;
 std::string failure;
 
 const char* kind_name(StepKind kind) {
@@ -50,7 +51,7 @@ const char* kind_name(StepKind kind) {
 
 void fail(const std::string& why) {
   char prefix[64];
-  std::size_t index = next_step < steps.size() ? next_step : steps.size();
+  std::size_t index = current_step < steps.size() ? current_step : steps.size();
   const char* name = index < steps.size() ? kind_name(steps[index].kind) : "end of script";
   std::snprintf(prefix, sizeof prefix, "step %zu (%s): ", index + 1, name);
   if (failure.empty()) failure = prefix + why;
@@ -248,18 +249,28 @@ void add(const Step& s) { steps.push_back(s); }
 bool ui_driver_has_steps() { return next_step < steps.size(); }
 
 bool ui_driver_run_step() {
-  // A satisfied wait costs no turn: the next step runs at once.
+  // A satisfied wait costs no turn: the next step runs at once. Other steps are counted as done
+  // before they run, so one that opens a nested loop (a callback showing a box) hands that loop
+  // the steps after it.
   while (next_step < steps.size()) {
     Step s = steps[next_step];
-    if (!run(s)) return false;
-    if (steps.empty()) return true;  // the step failed and dropped the script
+    current_step = next_step;
+    if (s.kind == StepKind::wait_top) {
+      if (!run(s)) return false;
+      ++next_step;
+      continue;
+    }
     ++next_step;
-    if (s.kind != StepKind::wait_top) return true;
+    run(s);
+    return true;
   }
   return false;
 }
 
-void ui_driver_stalled(const char* why) { fail(why); }
+void ui_driver_stalled(const char* why) {
+  current_step = next_step;
+  fail(why);
+}
 
 void ui_driver_click_id(std::uint16_t id) {
   Step s;
