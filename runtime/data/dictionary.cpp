@@ -134,6 +134,8 @@ ResultCode define_field(StringValue name, std::uint16_t width, char type) {
   std::uint16_t file = file_count();
   FileDefinition* entry = file_entry(file);
   if (!entry) return rc::file_out_of_bounds;
+  // Both record buffers of a file share one 16-bit environment entry.
+  if (entry->record_length + width > dict::max_record_length) return rc::data_out_of_bounds;
   std::uint16_t index = field_total();
   if (index == 0xFFFF) return rc::data_out_of_bounds;
   ResultCode code = env_write(env::field_names, index, name);

@@ -11,6 +11,7 @@
 namespace dict {
 constexpr std::uint16_t max_files = 30;
 constexpr std::uint16_t max_segments = 5;
+constexpr std::uint16_t max_record_length = 32767;
 constexpr std::uint16_t file_table = 0;
 constexpr std::uint16_t field_table = 1;
 constexpr std::uint16_t key_table = 2;
@@ -66,7 +67,7 @@ struct FieldReference {
 void dictionary_reset();
 // Adds a file; 161 when 30 files are defined. An empty folder takes the loader's default folder.
 ResultCode define_file(std::uint8_t kind, StringValue logical_name, StringValue folder);
-// Adds a field to the last file defined; 161 when there is none.
+// Adds a field to the last file defined; 161 when there is none, 168 beyond 32,767 bytes of record.
 ResultCode define_field(StringValue name, std::uint16_t width, char type);
 // Adds a key of 1..5 segments to a file (earlier files without keys get their default key first); 163 for a bad file or no segments.
 ResultCode define_key(std::uint16_t file, const KeySegment* segments, std::uint16_t count);

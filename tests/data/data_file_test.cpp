@@ -225,6 +225,17 @@ TEST_F(DataFileTest, AStaleIndexNeverLetsAnInsertOverwriteARecord) {
   EXPECT_EQ(ReadFile("items.FD"), Record("A", "a") + Record("B", "b") + Record("C", "c") + Record("D", "d"));
 }
 
+TEST_F(DataFileTest, AMissingIndexBesideRecordsNeverLetsAnInsertOverwriteThem) {
+  WriteFile("items.FD", Record("A", "a") + Record("B", "b"));
+  ASSERT_EQ(data_file_open(kItems, 0), data_status::end);  // the index reads as empty
+  ASSERT_EQ(Insert("C", "c"), 0);
+  EXPECT_EQ(data_file_current_record(kItems), 2u);
+  ASSERT_EQ(data_file_rebuild_index(kItems), 0);
+  EXPECT_EQ(Walk(), "A,B,C,");
+  ASSERT_EQ(data_file_sync(kItems), 0);
+  EXPECT_EQ(ReadFile("items.DIR"), Words({0, 3, 0, 1, 2, 0, 1, 2}));
+}
+
 TEST_F(DataFileTest, FindBetweenKeysPositionsOnTheGreaterOne) {
   ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
   ASSERT_EQ(Insert("AA", "a"), 0);

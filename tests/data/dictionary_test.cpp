@@ -142,6 +142,13 @@ TEST_F(DictionaryTest, FieldBeforeAnyFileIsRefused) {
   EXPECT_EQ(define_field(sv("X"), 3, 'A'), 161);
 }
 
+TEST_F(DictionaryTest, ARecordLongerThanTwoBuffersCanHoldIsRefused) {
+  ASSERT_EQ(Line(FileLine(1, "A")), 0);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(Line(FieldLine(999, 'A', "F" + std::to_string(i))), 0);
+  EXPECT_EQ(Line(FieldLine(999, 'A', "ONE_TOO_MANY")), 168);
+  EXPECT_EQ(record_length(1), 32 * 999);
+}
+
 TEST_F(DictionaryTest, BlankLinesAndHighTypesAreIgnored) {
   ASSERT_EQ(Line(FileLine(1, "A")), 0);
   ASSERT_EQ(Line(""), 0);
