@@ -34,7 +34,8 @@ const char kToolUsage[] =
     "        N <number>          a number result in its 64-bit form (12.50 is N 1250)\n"
     "        T <text>            a text result (\\\\ \\r \\n \\t \\xHH for special bytes)\n"
     "        E <code>\\t<message> any other result code\n"
-    "      Exit status 0 when every EXPRESSION was evaluated, 2 on a usage error.\n"
+    "      Exit status 0 when every EXPRESSION was evaluated, 1 when the runtime could\n"
+    "      not start (its E line is printed), 2 on a usage error.\n"
     "  --help\n"
     "      Shows this text.\n";
 
@@ -42,6 +43,7 @@ namespace {
 
 bool g_load_configuration = false;
 std::string g_document_folder;  // runtime form, "\" separators
+std::string g_startup_line;     // result line of a failed configuration load
 
 // The till's application events without the run state file. Before start-up the
 // document folder is set, as the DPATH option makes it; after it the shop's
@@ -52,6 +54,8 @@ ResultCode eval_application_event(std::uint16_t event) {
   if ((event & 0xF) != 2) return 0;
   ResultCode code = load_pos_configuration();
   if (!code) code = convert_device_code_variables();
+  // Start-up shows and then clears the detail: keep the line while it names the file.
+  if (code >= 128) g_startup_line = eval_result_line(code);
   return code;
 }
 
@@ -146,7 +150,8 @@ int tool_eval(const char* program, int argc, const char* const* argv, FILE* out,
   ResultCode code = runtime_start(nullptr, kCommandLineText, line, nullptr, sv(kPosIdentifier),
                                   sv(kPosDescription), options, eval_application_event);
   if (code >= 128) {
-    std::fprintf(out, "%s\n", eval_result_line(code).c_str());
+    const std::string line = g_startup_line.rfind("E " + std::to_string(code) + "\t", 0) == 0 ? g_startup_line : eval_result_line(code);
+    std::fprintf(out, "%s\n", line.c_str());
     runtime_shutdown();
     return tool_exit::startup_failed;
   }

@@ -84,3 +84,16 @@ TEST(EvalTool, AppFolderLoadsTheShopConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EvalTool, MissingRequiredConfigurationEndsStartUp) {
+  TempFolder folder("tallyra-tool");
+  folder.write("TPDICC.DAT", "");
+  const ToolRun run = run_tool({"eval", "--app", folder.path, "1"}, folder.path);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.rfind("E 164\t", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("CLCFIX"), std::string::npos) << run.out;
+}
+
+}  // namespace
