@@ -3,6 +3,7 @@
 // buttons with their parent's colours, list boxes, static labels.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -329,4 +330,32 @@ TEST_F(UiControls, StaticLabelPaintsTextInItsColour) {
   char buffer[4];
   EXPECT_EQ(ui_get_item_text(form_, 4000, buffer, sizeof buffer), 3);
   EXPECT_STREQ(buffer, "Cha");
+}
+
+TEST_F(UiControls, ScreenshotOfEveryControlIsWritten) {
+  parent_brush = gfx_create_brush(gfx_rgb(0xE0, 0xE0, 0xFF));
+  ui_create_window(0, "STATIC", "Etiqueta", ws::child | ws::visible, 10, 10, 150, 24, form_, 4000, nullptr);
+  WindowHandle e = ui_create_window(ws_ex::client_edge, "EDIT", "12,50", ws::child | ws::visible | es::right, 170, 10, 150, 28, form_, 2000, nullptr);
+  ui_create_window(ws_ex::client_edge, "EDIT", "secreto", ws::child | ws::visible | es::password, 330, 10, 150, 28, form_, 2001, nullptr);
+  ui_create_window(0, "BUTTON", "Aceptar", ws::child | ws::visible | bs::def_push_button, 10, 50, 100, 32, form_, 3100, nullptr);
+  ui_create_window(0, "BUTTON", "Cancelar", ws::child | ws::visible, 120, 50, 100, 32, form_, 3101, nullptr);
+  WindowHandle check = ui_create_window(0, "BUTTON", "Impreso", ws::child | ws::visible | bs::auto_check_box, 230, 54, 120, 24, form_, 2002, nullptr);
+  ui_send_message(check, bm::set_check, 1, 0);
+  ui_create_window(0, "BUTTON", "pg+", ws::child | ws::visible | bs::owner_draw, 360, 50, 80, 50, form_, 3004, nullptr);
+  WindowHandle list = ui_create_window(ws_ex::client_edge, "LISTBOX", "", ws::child | ws::visible | ws::vscroll, 10, 110, 200, 120, form_, 3350, nullptr);
+  for (const char* row : {"Vendedor 1", "Vendedor 2", "Vendedor 3", "Vendedor 4", "Vendedor 5", "Vendedor 6", "Vendedor 7"})
+    ui_send_message(list, lb::add_string, 0, reinterpret_cast<LParam>(row));
+  ui_send_message(list, lb::set_cur_sel, 1, 0);
+  ui_create_window(ws_ex::client_edge, "EDIT", "linea uno\r\nlinea dos", ws::child | ws::visible | es::multiline | ws::vscroll, 220, 110, 220, 120, form_, 2003, nullptr);
+  ui_set_focus(e);
+  ui_send_message(e, em::set_sel, 0, 2);
+  std::string folder = std::string(TALLYRA_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(folder);
+  std::string path = folder + "/platform_controls.png";
+  ASSERT_TRUE(ui_window_screenshot(form_, path.c_str()));
+  GfxBitmap shot = gfx_load_bitmap(path.c_str());
+  ASSERT_NE(shot, 0);
+  EXPECT_EQ(gfx_bitmap_size(shot).width, 600);
+  EXPECT_EQ(gfx_bitmap_size(shot).height, 400);
+  gfx_delete_bitmap(shot);
 }
