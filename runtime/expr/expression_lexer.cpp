@@ -172,7 +172,9 @@ void expression_scan(StringValue text, std::uint16_t position, ExpressionToken* 
     const char c = p[i];
     std::uint16_t number = op::none;
     std::uint16_t next = static_cast<std::uint16_t>(i + 1);
-    if (i + 1 < length && is_second_char(p[i + 1])) {
+    if (c == ';' || c == ',') {
+      number = op::none;  // a separator: the statement ends behind it
+    } else if (i + 1 < length && is_second_char(p[i + 1])) {
       // Not in the list («=<»): number 0, the statement ends and scanning resumes behind it.
       number = double_operator(c, p[i + 1]);
       next = static_cast<std::uint16_t>(i + 2);

@@ -92,6 +92,8 @@ const Case kCases[] = {
     {"'a',2", "N 200"},
     {"1=<2", "N 200"},   // «=<» is no operator: it ends the first statement
     {"1:2", "N 200"},
+    {"A=1;=2", "E 147"},  // a separator never pairs with the character behind it
+    {"1,<2", "N 100"},    // the second statement is 0 < 2
     {".envvar", "N 900"},
     {".noprint", "N 819200"},
     // errors
