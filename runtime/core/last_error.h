@@ -10,6 +10,7 @@ constexpr std::uint16_t string_init = 1;
 constexpr std::uint16_t string_assign = 2;
 constexpr std::uint16_t str_concat = 3;
 constexpr std::uint16_t var_assign = 4;
+constexpr std::uint16_t memory = 8;
 constexpr std::uint16_t exp_exec = 11;
 constexpr std::uint16_t buffer_field = 13;
 constexpr std::uint16_t dyn_strings = 14;

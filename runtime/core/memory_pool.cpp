@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
 
 namespace {
@@ -68,11 +69,13 @@ void* pool_alloc(OwnerTag owner, std::uint32_t size) { return take_block(owner, 
 
 void* pool_alloc_raw(OwnerTag owner, std::uint32_t size) { return take_block(owner, size, false); }
 
+// A refused free is a fault of the module that asked: recorded, and the block stays as it is.
 ResultCode pool_free(OwnerTag owner, void* pointer) {
   PoolBlock* block = find_block(pointer);
-  if (!block) return rc::unknown_block;
-  if (std::memcmp(block->data + block->size, kGuard, 4) != 0) return rc::memory_overflow;
-  if (block->owner != owner) return rc::internal;
+  if (!block) return pointer ? record_error(1, origin::memory, rc::unknown_block, rc::unknown_block) : rc::unknown_block;
+  if (std::memcmp(block->data + block->size, kGuard, 4) != 0)
+    return record_error(1, origin::memory, rc::memory_overflow, rc::memory_overflow);
+  if (block->owner != owner) return record_error(1, origin::memory, rc::internal, rc::internal);
   std::free(block->data);
   *block = {0, 0, nullptr};
   return 0;

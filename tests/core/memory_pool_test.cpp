@@ -32,6 +32,11 @@ TEST_F(MemoryPoolTest, FreeErrors) {
   EXPECT_EQ(pool_free(owner::arrays, nullptr), 154);
   EXPECT_EQ(pool_free(owner::sorted_lists, block), 141);  // wrong owner: the block stays
   EXPECT_EQ(pool_block_size(block), 8u);
+  EXPECT_EQ(last_error(), (8u << 16) | 154u) << "the first refused free is recorded, with the pool's origin";
+  record_error(2, 0, 0, 0);
+  EXPECT_EQ(pool_free(owner::sorted_lists, block), 141);
+  EXPECT_EQ(last_error(), (8u << 16) | 141u);
+  record_error(2, 0, 0, 0);
   EXPECT_EQ(pool_free(owner::arrays, block), 0);
   EXPECT_EQ(pool_free(owner::arrays, block), 154);  // a second free
 }
