@@ -1,13 +1,21 @@
 // Built-in functions on files and data files: FN#FLEN, READ$, WRITE, FILESEL, and the
-// data-file calls FILEFIND, FILEREL, FILELOCATE, KEY$, IER. Data files are not part of
-// this build yet: every operation on one answers 168, as a call on an undefined file does.
+// data-file calls FILEFIND, FILEREL, FILELOCATE, KEY$, IER. A data file is given by its
+// number, its logical name, its number written as text, or nothing for the current file
+// (_CURFIL); a file the dictionary does not define answers 168.
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/hook_table.h"
 #include "runtime/core/number_value.h"
 #include "runtime/core/text_compare.h"
 #include "runtime/core/text_replace.h"
 #include "runtime/core/token_scan.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
 #include "runtime/data/file_channel.h"
+#include "runtime/data/file_set.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/data/relations.h"
+#include "runtime/data/update_relations.h"
+#include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/builtin_table.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
@@ -22,8 +30,12 @@ constexpr std::int32_t kSaveVariables = -2;      // WRITE mode: save the named v
 constexpr std::int32_t kReplaceFile = -3;        // WRITE position: replace the file's content
 constexpr char kEndOfFile = 0x1A;
 
-// What a data-file operation answers while no data file is defined.
+// What a data-file operation answers for a file the dictionary does not define.
 constexpr ResultCode kNoDataFile = rc::data_out_of_bounds;
+constexpr std::int16_t kFindCondition = 8;  // FILEFIND: read from the first record until the condition holds
+constexpr std::int16_t kFindFillAtEnd = 4;  // FILEFIND: at status 2 the key text goes into the key fields
+constexpr std::uint16_t kSaveAction = 8;    // FILELOCATE "SVE"
+constexpr std::uint16_t kNewAction = 1;     // FILELOCATE "NEW"
 
 struct FileArgument {
   std::uint16_t number;  // data-file number, 0 when given by name
@@ -64,6 +76,51 @@ bool is_data_file_name(StringValue name) {
   return found;
 }
 
+// The defined data file an argument names: its number, or 0 after reporting 168.
+std::uint16_t resolve_data_file(const FileArgument& file) {
+  std::uint16_t number = file.number;
+  if (file.name.pointer && file.name.length) {
+    StringValue name = text_trim(file.name, trim::both);
+    number = all_digits(name) ? static_cast<std::uint16_t>(text_to_int(name)) : file_number_by_name(name);
+    if (number == 0 && name.length) {
+      report_field_error(kNoDataFile, 0, 0);
+      return 0;
+    }
+  }
+  std::uint16_t f = data_file_resolve(number);
+  if (f == 0) report_field_error(kNoDataFile, number, 0);
+  return f;
+}
+
+// The number of live records of a data file: from the open index, else the index file's header,
+// else the data file's size in records.
+std::int64_t data_file_records(std::uint16_t f) {
+  if (data_file_is_open(f)) return data_file_live_count(f);
+  StackMark mark = work_stack_mark();
+  std::int64_t count = 0;
+  StringValue index_path = data_file_path(f, dict::kind_index);
+  StringValue header = string_value_code(index_path) ? index_path : read_file_part(index_path, 4, 4);
+  if (string_value_code(header) == 0 && header.length == 4) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(header.pointer);
+    count = static_cast<std::int64_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+  } else {
+    StringValue data_path = data_file_path(f, dict::kind_data);
+    std::uint16_t length = record_length(f);
+    if (string_value_code(data_path) == 0 && length) count = file_size_by_name(data_path) / length;
+  }
+  work_stack_release(mark);
+  return count;
+}
+
+// The result of a data-file call: an error as it is, a status as a number.
+ResultCode status_result(StackMark mark, ResultCode status, std::uint16_t* kind) {
+  if (result_is_error(status)) {
+    work_stack_release(mark);
+    return status;
+  }
+  return builtin_result_integer(mark, status, kind);
+}
+
 }  // namespace
 
 ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind) {
@@ -71,19 +128,25 @@ ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind) {
   if (builtin_arg_present(args, 1) && !builtin_arg_is_text(args, 1)) {
     FileArgument file;
     if (ResultCode code = data_file_argument(args, 1, &file)) return code;
-    return kNoDataFile;
+    std::uint16_t f = resolve_data_file(file);
+    if (!f) return kNoDataFile;
+    return builtin_result_integer(mark, data_file_records(f), kind);
   }
   StringValue name;
   if (ResultCode code = builtin_arg_text(args, 1, sv(""), &name)) return code;
   name = text_trim(name, trim::both);
   if (!name.length || all_digits(name) || is_data_file_name(name)) {
-    work_stack_release(mark);
-    return kNoDataFile;
+    std::uint16_t f = resolve_data_file(FileArgument{0, name.length ? name : sv("")});
+    if (!f) {
+      work_stack_release(mark);
+      return kNoDataFile;
+    }
+    return builtin_result_integer(mark, data_file_records(f), kind);
   }
   return builtin_result_integer(mark, file_size_by_name(name), kind);
 }
 
-ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t*) {
+ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t* kind) {
   StackMark mark = work_stack_mark();
   StringValue key;
   FileArgument file;
@@ -92,8 +155,34 @@ ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t*) {
   if (ResultCode code = data_file_argument(args, 2, &file)) return code;
   if (ResultCode code = builtin_arg_integer(args, 3, -1, &key_number)) return code;
   if (ResultCode code = builtin_arg_integer(args, 4, 0, &flags)) return code;
-  work_stack_release(mark);
-  return kNoDataFile;
+  std::uint16_t f = resolve_data_file(file);
+  if (!f) {
+    work_stack_release(mark);
+    return kNoDataFile;
+  }
+  if (key_number > 0) {
+    if (ResultCode code = set_current_key(f, key_number)) {
+      work_stack_release(mark);
+      return code;
+    }
+  }
+  ResultCode status = 0;
+  if (flags & kFindCondition) {
+    status = data_file_move(f, move_code::first);
+    while (status == data_status::found) {
+      ResultCode condition = expression_condition(key);
+      if (result_is_error(condition)) {
+        status = condition;
+        break;
+      }
+      if (condition == 1) break;
+      status = data_file_move(f, move_code::next);
+    }
+  } else {
+    status = data_file_find(f, -1, key, static_cast<std::uint16_t>(flags & (find_flag::fill_key | find_flag::read)));
+    if (status == data_status::end && (flags & kFindFillAtEnd)) data_file_find(f, -1, key, find_flag::fill_key);
+  }
+  return status_result(mark, status, kind);
 }
 
 ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind) {
@@ -117,19 +206,61 @@ ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind) {
     }
     return builtin_result_integer(mark, status, kind);
   }
-  work_stack_release(mark);
-  return kNoDataFile;
+  // The relation of the current file (the source) to the file given (the target); the third
+  // argument holds the statements to run on the related record.
+  std::uint16_t target = resolve_data_file(file);
+  std::uint16_t source = data_file_resolve(0);
+  if (!target || !source) {
+    if (target && !source) report_field_error(kNoDataFile, 0, 0);
+    work_stack_release(mark);
+    return kNoDataFile;
+  }
+  StringValue relation_number = builtin_display_text(relation, relation_text);
+  StringValue statements = builtin_display_text(record, record_text);
+  ResultCode status = relation_operation(source, target, static_cast<std::uint16_t>(text_to_int(relation_number)),
+                                         static_cast<std::uint16_t>(flags), statements);
+  return status_result(mark, status, kind);
 }
 
-ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t*) {
+ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t* kind) {
   StackMark mark = work_stack_mark();
   StringValue action;
   FileArgument file;
   if (ResultCode code = builtin_arg_text(args, 1, sv("NXT"), &action)) return code;
   if (ResultCode code = data_file_argument(args, 2, &file)) return code;
   std::uint16_t number = list_find(sv(kNavigationActions), ',', text_change_case(action, text_case::upper));
-  work_stack_release(mark);
-  return number ? kNoDataFile : rc::syntax_error;
+  if (!number) {
+    work_stack_release(mark);
+    return rc::syntax_error;
+  }
+  std::uint16_t f = resolve_data_file(file);
+  if (!f) {
+    work_stack_release(mark);
+    return kNoDataFile;
+  }
+  if (!data_file_is_open(f)) {
+    work_stack_release(mark);
+    return rc::file_not_init;
+  }
+  // A save while the file is on no record enters a new one.
+  if (number == kSaveAction && data_file_status(f) != data_status::found) number = kNewAction;
+  std::uint16_t operation = maintenance_move_code(number);
+  if (operation == 0xFF) {
+    work_stack_release(mark);
+    return rc::syntax_error;  // an action of the screens only
+  }
+  std::uint16_t store = operation & 0xFF00;
+  ResultCode status = 0;
+  if (store & (store_flag::apply | store_flag::revert)) {
+    const bool both = (store & (store_flag::apply | store_flag::revert)) == (store_flag::apply | store_flag::revert);
+    if ((store & store_flag::revert) && !(store & store_flag::apply) && data_file_status(f) != data_status::found) {
+      status = kStoreRefusedKey;
+    } else if (!both || record_changed(f) == 1) {
+      status = store_record_with_updates(store, f, sv(""), sv(""));
+    }
+  }
+  if (!result_is_error(status) && status == 0) status = data_file_move(f, operation & 0xFF);
+  return status_result(mark, status, kind);
 }
 
 ResultCode builtin_filesel(const BuiltinArgs* args, std::uint16_t* kind) {
@@ -143,8 +274,16 @@ ResultCode builtin_filesel(const BuiltinArgs* args, std::uint16_t* kind) {
   StringValue name;
   if (ResultCode code = builtin_arg_text(args, 1, sv(""), &name)) return code;
   if (args->count < 2) {
-    work_stack_release(mark);
-    return kNoDataFile;  // selecting a data file by name
+    // Selecting data files: one file by name or number, or a whole file-set specification.
+    StringValue specification = text_trim(name, trim::both);
+    bool list = false;
+    for (std::uint16_t i = 0; i < specification.length; ++i)
+      if (specification.pointer[i] == ',' || specification.pointer[i] == ';') list = true;
+    if (!list && sv_view(specification) != "RESTORE" && !resolve_data_file(FileArgument{0, specification})) {
+      work_stack_release(mark);
+      return kNoDataFile;
+    }
+    return status_result(mark, select_file_set(specification), kind);
   }
   std::int16_t mode = file_mode::read_write;
   if (ResultCode code = builtin_arg_integer(args, 2, file_mode::read_write, &mode)) return code;
@@ -224,7 +363,7 @@ ResultCode builtin_write(const BuiltinArgs* args, std::uint16_t* kind) {
   return builtin_result_integer(mark, result, kind);
 }
 
-ResultCode builtin_key(const BuiltinArgs* args, std::uint16_t*) {
+ResultCode builtin_key(const BuiltinArgs* args, std::uint16_t* kind) {
   StackMark mark = work_stack_mark();
   FileArgument file;
   std::int16_t key_number = -1, buffer = 1, length = 0;
@@ -232,14 +371,34 @@ ResultCode builtin_key(const BuiltinArgs* args, std::uint16_t*) {
   if (ResultCode code = builtin_arg_integer(args, 2, -1, &key_number)) return code;
   if (ResultCode code = builtin_arg_integer(args, 3, 1, &buffer)) return code;
   if (ResultCode code = builtin_arg_integer(args, 4, 0, &length)) return code;
-  work_stack_release(mark);
-  return kNoDataFile;
+  std::uint16_t f = resolve_data_file(file);
+  if (!f) {
+    work_stack_release(mark);
+    return kNoDataFile;
+  }
+  std::uint16_t key = key_number > 0 ? static_cast<std::uint16_t>(key_number) : current_key(f);
+  if (!key_definition(f, key)) {
+    work_stack_release(mark);
+    return report_field_error(kNoDataFile, f, key);
+  }
+  StringValue record = record_buffer(f, buffer == record_half::as_read ? record_half::as_read : record_half::working);
+  StringValue value = string_value_code(record) ? record : key_value(f, key, record);
+  if (string_value_code(value) == 0 && length > 0 && length < value.length) value.length = static_cast<std::uint16_t>(length);
+  if (string_value_code(value) != 0) {
+    work_stack_release(mark);
+    return string_value_code(value);
+  }
+  return builtin_result_text(mark, value, kind);
 }
 
-ResultCode builtin_ier(const BuiltinArgs* args, std::uint16_t*) {
+ResultCode builtin_ier(const BuiltinArgs* args, std::uint16_t* kind) {
   StackMark mark = work_stack_mark();
   FileArgument file;
   if (ResultCode code = data_file_argument(args, 1, &file)) return code;
-  work_stack_release(mark);
-  return kNoDataFile;
+  std::uint16_t f = resolve_data_file(file);
+  if (!f) {
+    work_stack_release(mark);
+    return kNoDataFile;
+  }
+  return builtin_result_integer(mark, data_file_status(f), kind);
 }

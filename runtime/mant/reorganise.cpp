@@ -1,0 +1,181 @@
+#include "runtime/mant/reorganise.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "platform/fs/file_system.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/file_channel.h"
+#include "runtime/data/file_lock.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/mant/backup.h"
+#include "runtime/startup/error_detail.h"
+
+const char kRecoveryOptionNames[] = "UnLock,Reorg.,Backup,Restore";
+
+namespace {
+
+constexpr char kDeletedMark = 27;
+
+// A path of a data file's kind as a string (empty when it cannot be built).
+std::string file_path(std::uint16_t file, std::uint16_t kind) {
+  StackMark mark = work_stack_mark();
+  StringValue path = data_file_path(file, kind);
+  std::string out = string_value_code(path) ? std::string() : std::string(sv_view(path));
+  work_stack_release(mark);
+  return out;
+}
+
+ResultCode fail(ResultCode code, const std::string& detail) {
+  record_error(1, origin::data_file, code, code);
+  return report_error(code, sv(detail), 0);
+}
+
+// Calls visit(bytes) for every record of a file that is not marked deleted; 131 for a read failure.
+template <typename Visit>
+ResultCode for_each_live_record(const std::string& path, std::uint16_t length, Visit visit) {
+  std::uint16_t channel = file_open(sv(path), file_mode::read_only | file_mode::quiet);
+  if (channel >= kFileChannelCount) return channel == rc::file_not_found ? ResultCode{0} : ResultCode{rc::file_io};
+  FilePosition size = file_size(channel);
+  std::uint32_t count = size == 0xFFFFFFFFu ? 0 : size / length;
+  std::string record(length, ' ');
+  ResultCode code = 0;
+  for (std::uint32_t n = 0; n < count && code == 0; ++n) {
+    std::uint16_t got = file_read(channel, n * static_cast<FilePosition>(length), length, record.data(), length);
+    if (got != length) code = rc::file_io;
+    else if (record[0] != kDeletedMark) visit(record);
+  }
+  file_close(channel);
+  return code;
+}
+
+// Forces a file's bytes to the disk.
+void sync_path(const std::string& path) {
+  int fd = -1;
+  if (fs_open_fd(path, fs_open::read, &fd) == fs_code::ok) {
+    fs_sync_fd(fd);
+    fs_close_fd(fd);
+  }
+}
+
+// After an interrupted reorganisation: the live records of the data file that the temporary file
+// does not hold (stored after the interruption) are added to the end of the temporary file, so that
+// the temporary file again holds every record. Records counted as a multiset, so that running this
+// twice adds nothing the second time.
+ResultCode merge_into_temporary(const std::string& data_path, const std::string& tmp_path, std::uint16_t length) {
+  std::unordered_map<std::string, std::uint32_t> held;
+  ResultCode code = for_each_live_record(tmp_path, length, [&](const std::string& r) { ++held[r]; });
+  if (code) return code;
+  std::string extra;
+  code = for_each_live_record(data_path, length, [&](const std::string& r) {
+    auto it = held.find(r);
+    if (it != held.end() && it->second > 0) --it->second;
+    else extra += r;
+  });
+  if (code || extra.empty()) return code;
+  std::uint16_t channel = file_open(sv(tmp_path), file_mode::read_write | file_mode::quiet);
+  if (channel >= kFileChannelCount) return rc::file_io;
+  FilePosition size = file_size(channel);
+  // Whole records only: a torn last record is overwritten.
+  FilePosition at = (size == 0xFFFFFFFFu ? 0 : size / length) * static_cast<FilePosition>(length);
+  for (std::size_t i = 0; i < extra.size() && code == 0; i += length, at += length)
+    if (file_write(channel, at, extra.data() + i, length) != length) code = rc::write_error;
+  file_close(channel);
+  if (code == 0) sync_path(tmp_path);
+  return code;
+}
+
+}  // namespace
+
+ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void* context) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
+  const std::uint16_t length = record_length(f);
+  if (length == 0) return report_field_error(rc::data_out_of_bounds, f, 0);
+  if (data_file_is_open(f)) {
+    ResultCode closed = data_file_close(f);
+    if (result_is_error(closed)) return closed;
+  }
+  StackMark mark = work_stack_mark();
+  StringValue lock = file_lock_path(f);
+  if (string_value_code(lock) == 0 && fs_exists(sv_view(lock))) fs_delete(sv_view(lock));
+  work_stack_release(mark);
+
+  const std::string data_path = file_path(f, dict::kind_data);
+  const std::string tmp_path = file_path(f, dict::kind_tmp);
+  const std::string index_path = file_path(f, dict::kind_index);
+  if (data_path.empty() || tmp_path.empty() || index_path.empty()) return rc::open_error;
+
+  if (fs_exists(tmp_path)) {
+    // An interrupted reorganisation: the temporary file is the source again.
+    if (fs_exists(data_path)) {
+      ResultCode code = merge_into_temporary(data_path, tmp_path, length);
+      if (code) return fail(code, tmp_path);
+      if (fs_delete(data_path) != fs_code::ok) return fail(rc::open_error, data_path);
+    }
+  } else if (fs_exists(data_path)) {
+    if (fs_rename(data_path, tmp_path, false) != fs_code::ok) return fail(rc::open_error, data_path);
+  }
+  if (fs_exists(index_path) && fs_delete(index_path) != fs_code::ok) return fail(rc::open_error, index_path);
+
+  ResultCode code = data_file_open(f, open_flag::exclusive);
+  if (code > data_status::end) return code;
+
+  std::uint16_t channel = file_open(sv(tmp_path), file_mode::read_only | file_mode::quiet);
+  bool have_source = channel < kFileChannelCount;
+  code = 0;
+  if (have_source) {
+    FilePosition size = file_size(channel);
+    const std::uint32_t count = size == 0xFFFFFFFFu ? 0 : size / length;
+    for (std::uint32_t n = 0; n < count && code == 0; ++n) {
+      char* working = record_buffer_bytes(f);
+      if (!working) {
+        code = rc::file_not_init;
+        break;
+      }
+      std::uint16_t got = file_read(channel, n * static_cast<FilePosition>(length), length, working, length);
+      if (got != length) {
+        code = fail(rc::file_io, tmp_path);
+        break;
+      }
+      if (working[0] == kDeletedMark) continue;
+      StackMark key_mark = work_stack_mark();
+      StringValue key = key_value(f, 1, StringValue{working, length});
+      if (progress) progress(string_value_code(key) ? sv("") : key, count, context);
+      ResultCode inserted = data_file_insert(f);
+      if (result_is_error(inserted)) {
+        code = inserted;
+        report_error(code, string_value_code(key) ? sv("") : key, 1);
+      }
+      work_stack_release(key_mark);
+    }
+    file_close(channel);
+  }
+  // The new file and its index reach the disk before the temporary copy goes.
+  ResultCode closed = data_file_close(f);
+  if (code == 0) code = closed;
+  if (code == 0 && have_source) fs_delete(tmp_path);
+  return code;
+}
+
+ResultCode run_recovery(std::uint16_t options, RecoveryProgress progress, void* context) {
+  ResultCode code = 0;
+  const std::uint16_t count = file_count();
+  for (std::uint16_t f = 1; f <= count && code == 0; ++f) {
+    if (progress) progress(f, file_logical_name(f), context);
+    if (options & recovery_option::unlock) {
+      StackMark mark = work_stack_mark();
+      StringValue lock = file_lock_path(f);
+      if (string_value_code(lock) == 0 && fs_exists(sv_view(lock))) fs_delete(sv_view(lock));
+      work_stack_release(mark);
+    }
+    if (options & recovery_option::reorganise) code = reorganise_file(f, nullptr, nullptr);
+  }
+  if (code == 0 && (options & (recovery_option::backup | recovery_option::restore)))
+    code = copy_data_folder((options & recovery_option::restore) != 0);
+  return code;
+}
