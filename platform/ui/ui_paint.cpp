@@ -233,9 +233,20 @@ void ui_flush_screen() {
   ui.screen_dirty_rect = GfxRect{0, 0, 0, 0};
   gfx_save(ui.desktop);
   gfx_clip_rect(ui.desktop, dirty);
-  gfx_fill_rect(ui.desktop, dirty, ui_system_colour(syscolour::desktop));
-  for (WindowHandle w : ui.zorder) {
-    WindowRecord* r = ui_record(w);
+  // Windows below one that covers the whole area are hidden there, and so is the desktop.
+  std::size_t first = 0;
+  bool covered = false;
+  for (std::size_t i = 0; i < ui.zorder.size(); ++i) {
+    WindowRecord* r = ui_record(ui.zorder[i]);
+    if (r && (r->style & ws::visible) && r->surface && r->rect.left <= dirty.left && r->rect.top <= dirty.top &&
+        r->rect.right >= dirty.right && r->rect.bottom >= dirty.bottom) {
+      first = i;
+      covered = true;
+    }
+  }
+  if (!covered) gfx_fill_rect(ui.desktop, dirty, ui_system_colour(syscolour::desktop));
+  for (std::size_t i = first; i < ui.zorder.size(); ++i) {
+    WindowRecord* r = ui_record(ui.zorder[i]);
     if (!r || !(r->style & ws::visible) || !r->surface) continue;
     if (!gfx_rect_intersect(r->rect, dirty, nullptr)) continue;
     GfxSize size = gfx_dc_size(r->surface);

@@ -66,6 +66,7 @@ bool ui_init(const UiConfig& config) {
   ui.default_font = gfx_create_font(gfx_font_spec(16, 0, 400, "Liberation Sans"));
   ui.caption_font = gfx_create_font(gfx_font_spec(16, 0, 700, "Liberation Sans"));
   ui.initialised = true;
+  ui.windows.reserve(8192);  // records stay in place while procedures hold them
   ui.windows.resize(1);
   register_standard_classes();
   ui_mark_screen_dirty(GfxRect{0, 0, display_width(), display_height()});
