@@ -378,17 +378,23 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
   cb->length = length;
   FilePosition size = file_size(channel);
   cb->record_count = (length && size != 0xFFFFFFFFu) ? size / length : 0;
-  code = record_cache_load(&cb->cache, channel, length, cb->record_count);
-  if (code == 0 && !(flags & open_flag::without_index)) {
+  // The index first: it is needed, while the record cache only speeds things up.
+  StringValue failed_path = index_path;
+  if (!(flags & open_flag::without_index)) {
     std::uint16_t created = file_open(index_path, file_mode::read_write | file_mode::quiet);
     if (created < kFileChannelCount) file_close(created);
     code = index_load(index_path, key_count(f), cb->record_count, &cb->index);
   }
+  if (code == 0) {
+    code = record_cache_load(&cb->cache, channel, length, cb->record_count);
+    failed_path = data_path;
+  }
   if (code != 0) {
     if (result_is_error(code)) {
       record_error(1, origin::data_file, code, code);
-      report_error(code, code == rc::read_error && cb->cache.bytes ? index_path : data_path, 0);
+      report_error(code, failed_path, 0);
     }
+    index_free(cb->index);
     work_stack_release(mark);
     file_close(channel);
     record_cache_free(&cb->cache);

@@ -497,6 +497,70 @@ TEST_F(DataFileTest, ASaveRunsTheStatementsFirst) {
   EXPECT_EQ(data_file_live_count(kItems), 1u);
 }
 
+TEST_F(DataFileTest, AReadOnlyFileRefusesStores) {
+  WriteFile("items.FD", Record("A", "a"));
+  WriteFile("items.DIR", Words({0, 1, 0, 0}));
+  ASSERT_EQ(data_file_open(kItems, open_flag::read_only), 0);
+  EXPECT_EQ(Insert("B", "b"), rc::write_error);
+  EXPECT_EQ(data_file_live_count(kItems), 1u);
+  ASSERT_EQ(Find("A"), 0);
+  Set("A", "changed");
+  EXPECT_EQ(data_file_update(kItems), rc::write_error);
+  ASSERT_EQ(data_file_close(kItems), 0);
+  EXPECT_EQ(ReadFile("items.FD"), Record("A", "a"));
+}
+
+TEST_F(DataFileTest, WithoutIndexRecordsAreOnlyAppended) {
+  ASSERT_EQ(data_file_open(kItems, open_flag::without_index), data_status::end);
+  ASSERT_EQ(Insert("B", "b"), 0);
+  ASSERT_EQ(Insert("A", "a"), 0);
+  EXPECT_EQ(data_file_move(kItems, move_code::first), data_status::end);
+  ASSERT_EQ(data_file_close(kItems), 0);
+  EXPECT_EQ(ReadFile("items.FD"), Record("B", "b") + Record("A", "a"));
+  EXPECT_FALSE(Exists("items.DIR"));
+}
+
+TEST_F(DataFileTest, TheIndexIsWrittenBackWhenItsSlackIsUsedUp) {
+  ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(Insert("K" + std::to_string(100 + i), "n"), 0);
+  EXPECT_EQ(ReadFile("items.DIR"), "");
+  ASSERT_EQ(Insert("K999", "n"), 0);
+  std::vector<std::uint32_t> words = IndexWords("items.DIR");
+  ASSERT_EQ(words.size(), 2u + 2u * 64u);
+  EXPECT_EQ(words[1], 64u);
+  DataFileControl* cb = data_file_control(kItems);
+  EXPECT_EQ(cb->index->capacity, 128u);
+  EXPECT_EQ(cb->index->live, 65u);
+}
+
+TEST_F(DataFileTest, WithoutRoomForARecordCacheRecordsAreReadFromDisk) {
+  // Take every pool slot but one: the index gets it and the records stay on disk.
+  ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
+  ASSERT_EQ(Insert("M", "mike"), 0);
+  ASSERT_EQ(data_file_close(kItems), 0);
+  std::vector<void*> blocks;
+  for (void* block = pool_alloc(99, 8); block; block = pool_alloc(99, 8)) blocks.push_back(block);
+  ASSERT_FALSE(blocks.empty());
+  pool_free(99, blocks.back());
+  blocks.pop_back();
+  ASSERT_EQ(data_file_open(kItems, 0), 0);
+  EXPECT_EQ(data_file_control(kItems)->cache.bytes, nullptr);
+  ASSERT_EQ(Insert("C", "charlie"), 0);
+  ASSERT_EQ(Insert("X", "xray"), 0);
+  ASSERT_EQ(Find("M"), 0);
+  Set("M", "alpha");
+  ASSERT_EQ(data_file_update(kItems), 0);
+  ASSERT_EQ(Find("X"), 0);
+  ASSERT_EQ(data_file_delete(kItems, 0), 0);
+  EXPECT_EQ(Walk(1), "C,M,");
+  EXPECT_EQ(Walk(2), "M,C,");
+  ASSERT_EQ(data_file_close(kItems), 0);
+  for (void* block : blocks) pool_free(99, block);
+  ASSERT_EQ(data_file_open(kItems, 0), 0);
+  EXPECT_NE(data_file_control(kItems)->cache.bytes, nullptr);
+  EXPECT_EQ(Walk(2), "M,C,");
+}
+
 TEST_F(DataFileTest, MaintenanceMoveCodes) {
   const std::uint16_t expected[] = {255, 0xF01, 0xF24, 0xF16, 0, 0xF12, 0xF20, 0x40, 0xF00, 0xD00, 0x642, 0x42, 255, 0x46, 255};
   for (std::uint16_t action = 0; action <= 14; ++action) EXPECT_EQ(maintenance_move_code(action), expected[action]) << action;
