@@ -12,6 +12,14 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
 // The captions of the message-box buttons, by answer:: id 1..7 (Windows-1252; null restores the default).
 void ui_set_answer_caption(std::int32_t answer_id, const char* caption);
 
+// A modal choice from a list (the printer choice dialog is one): a list box of the items with OK and
+// Cancel buttons. Returns the chosen 0-based index, or -1 when cancelled (Esc, Cancel, close box) or
+// when there are no items. Enter and a double click choose the current row.
+std::int32_t ui_choose_from_list(WindowHandle owner, const char* title, const char* const* items, std::int32_t count,
+                                 std::int32_t initial);
+// The control ids of that dialog (for the test driver): its list box; the buttons are answer::ok and answer::cancel.
+constexpr std::uint16_t list_dialog_list_id = 1000;
+
 using MenuHandle = std::uint16_t;
 // A new empty pop-up menu; 0 on failure.
 MenuHandle ui_create_popup_menu();

@@ -163,6 +163,7 @@ LResult ui_button_procedure(WindowHandle window, std::uint32_t message, WParam w
 LResult ui_edit_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 LResult ui_menu_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
+LResult ui_list_dialog_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 LResult ui_message_box_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 // The font a control paints with (its msg::set_font font or the default font).
 GfxFont ui_control_font(const WindowRecord* record);

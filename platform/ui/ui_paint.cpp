@@ -149,7 +149,8 @@ void ui_end_paint(WindowHandle, const PaintInfo& info) {
 }
 
 GfxDc ui_get_dc(WindowHandle window) {
-  GfxDc dc = client_dc(window, nullptr);
+  GfxDc dc = window ? client_dc(window, nullptr)
+                    : gfx_create_sub_dc(ui.desktop, 0, 0, GfxRect{0, 0, display_width(), display_height()});
   if (dc) gfx_select_font(dc, ui_default_font());
   return dc;
 }

@@ -23,7 +23,8 @@ void ui_update_window(WindowHandle window);
 // In msg::paint: the context for the invalid part (sending msg::erase_background); validates it.
 GfxDc ui_begin_paint(WindowHandle window, PaintInfo* info);
 void ui_end_paint(WindowHandle window, const PaintInfo& info);
-// A context on the window's client area for drawing outside msg::paint; release it with ui_release_dc.
+// A context on the window's client area for drawing outside msg::paint (window 0: the screen, for
+// measuring text in the default font); release it with ui_release_dc.
 GfxDc ui_get_dc(WindowHandle window);
 void ui_release_dc(WindowHandle window, GfxDc dc);
 // Paints every invalid window and shows the changed parts of the screen.

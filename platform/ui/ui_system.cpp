@@ -43,6 +43,7 @@ void register_standard_classes() {
   ui_register_class(WindowClass{"LISTBOX", cs::dbl_clks, ui_listbox_procedure, 0});
   ui_register_class(WindowClass{"#menu", 0, ui_menu_procedure, 0});
   ui_register_class(WindowClass{"#msgbox", 0, ui_message_box_procedure, face});
+  ui_register_class(WindowClass{"#listdlg", 0, ui_list_dialog_procedure, face});
 }
 
 }  // namespace

@@ -171,3 +171,40 @@ TEST_F(UiDialogs, MenuIsBottomAlignedAndKeptOnScreen) {
   EXPECT_LE(where.rect.right, 800);
   ui_destroy_menu(menu);
 }
+
+TEST_F(UiDialogs, ListChoiceByDoubleClickKeysOrCancel) {
+  const char* printers[] = {"Tickets", "Oficina", "PDF"};
+  ui_driver_wait_top("Impresora");
+  ui_driver_double_click_row(list_dialog_list_id, 2);
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 3, 0), 2);
+  ui_driver_wait_top("Impresora");
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::enter, 0);
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 3, 0), 1);
+  ui_driver_wait_top("Impresora");
+  ui_driver_click_caption("Cancel");
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 3, 0), -1);
+  ui_driver_wait_top("Impresora");
+  ui_driver_click_id(answer::ok);
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 3, 1), 1);
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 0, 0), -1);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_TRUE(ui_is_enabled(main_));
+}
+
+TEST_F(UiDialogs, DriverReadsTextAndTypesIntoTheFocusedField) {
+  WindowHandle field = ui_create_window(ws_ex::client_edge, "EDIT", "", ws::child | ws::visible, 10, 10, 200, 28, main_, 2000, nullptr);
+  ui_set_focus(field);
+  char read[32] = "unset";
+  char title[32] = "";
+  ui_driver_type("12,5");
+  ui_driver_key(vk::back, 0);
+  ui_driver_read_text(2000, read, sizeof read);
+  ui_driver_read_text(0, title, sizeof title);
+  ui_driver_click_id(999);  // no such control: the script ends with a failure and a quit
+  run_until_gone(main_);
+  EXPECT_STREQ(read, "12,");
+  EXPECT_STREQ(title, "Main");
+  EXPECT_NE(std::string(ui_driver_failure()).find("id 999"), std::string::npos);
+  EXPECT_EQ(ui_driver_pending(), 0);
+}
