@@ -451,18 +451,6 @@ ResultCode data_file_flush_index(std::uint16_t file) {
   return 0;
 }
 
-ResultCode data_file_sync(std::uint16_t file) {
-  std::uint16_t f = 0;
-  ResultCode code = 0;
-  DataFileControl* cb = open_control(file, &f, &code);
-  if (!cb) return code;
-  sync_data_file(cb);
-  if (!cb->index || !cb->index->changed) return 0;
-  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f);
-  cb->index->changed = 0;
-  return 0;
-}
-
 ResultCode data_file_rebuild_index(std::uint16_t file) {
   std::uint16_t f = 0;
   ResultCode code = 0;

@@ -92,8 +92,6 @@ ResultCode data_file_close(std::uint16_t file);
 void data_files_close_all();
 // Writes the index back when it changed and keeps the file open; 0 or 137.
 ResultCode data_file_flush_index(std::uint16_t file);
-// Forces the file's records to the disk and writes its index back when it changed (document saves).
-ResultCode data_file_sync(std::uint16_t file);
 // Builds the index anew from the records (a first byte 27 marks a deleted one, whose number goes
 // to the free list); equal keys keep record-number order. The index is written back on close.
 ResultCode data_file_rebuild_index(std::uint16_t file);

@@ -232,7 +232,7 @@ TEST_F(DataFileTest, AMissingIndexBesideRecordsNeverLetsAnInsertOverwriteThem) {
   EXPECT_EQ(data_file_current_record(kItems), 2u);
   ASSERT_EQ(data_file_rebuild_index(kItems), 0);
   EXPECT_EQ(Walk(), "A,B,C,");
-  ASSERT_EQ(data_file_sync(kItems), 0);
+  ASSERT_EQ(data_file_flush_index(kItems), 0);
   EXPECT_EQ(ReadFile("items.DIR"), Words({0, 3, 0, 1, 2, 0, 1, 2}));
 }
 
