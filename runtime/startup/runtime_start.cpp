@@ -6,6 +6,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
+#include "runtime/expr/builtin_table.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -78,6 +79,7 @@ ResultCode runtime_core_init(std::uint16_t count, StringValue command_line_text,
   ResultCode code = pool_init();
   if (code == rc::undefined_warning) code = 0;  // the pool may already have been set up
   if (!code) code = env_init();
+  if (!code) code = builtin_list_store();
   if (!code) code = value_tables_init();
   if (!code) code = system_variables_init();
   if (!code) code = store_locale_entry();
