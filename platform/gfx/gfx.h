@@ -93,7 +93,8 @@ bool gfx_is_initialised();
 GfxDc gfx_create_pixels_dc(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride);
 // A context owning its own image of the given size, cleared to white.
 GfxDc gfx_create_memory_dc(std::int32_t width, std::int32_t height);
-// A context on the same image as parent, origin moved to (x, y) of the parent and clipped to clip (parent coordinates).
+// A context on the same image as parent, origin moved to (x, y) of the parent and clipped to clip
+// (parent coordinates; the parent's own clip does not carry over).
 GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect clip);
 void gfx_delete_dc(GfxDc dc);
 GfxSize gfx_dc_size(GfxDc dc);

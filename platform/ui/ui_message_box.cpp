@@ -184,23 +184,12 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
   GfxDc probe = gfx_create_memory_dc(1, 1);
   gfx_select_font(probe, ui_default_font());
   std::int32_t wrap = std::max(200, (work.right - work.left) * 6 / 10 - 100);
-  GfxRect measured{0, 0, wrap, 0};
-  GfxRect one{0, 0, 0, 0};
-  gfx_draw_text(probe, state.text.data(), static_cast<std::int32_t>(state.text.size()), &one, dt::calc_rect);
-  if (one.right - one.left <= wrap) measured = one;
-  else {
-    // Words wrap: measure line by line at the wrap width.
-    GfxRect wrapped{0, 0, wrap, 0};
-    GfxDc dc = probe;
-    std::int32_t height = 0;
-    GfxRect box{0, 0, wrap, 100000};
-    (void)dc;
-    GfxDc scratch = gfx_create_memory_dc(wrap, 1);
-    gfx_select_font(scratch, ui_default_font());
-    height = gfx_draw_text(scratch, state.text.data(), static_cast<std::int32_t>(state.text.size()), &box, dt::word_break | dt::no_clip);
-    gfx_delete_dc(scratch);
-    wrapped.bottom = height;
-    measured = wrapped;
+  GfxRect measured{0, 0, 0, 0};
+  std::int32_t length = static_cast<std::int32_t>(state.text.size());
+  gfx_draw_text(probe, state.text.data(), length, &measured, dt::calc_rect);
+  if (measured.right - measured.left > wrap) {
+    measured = GfxRect{0, 0, wrap, 0};
+    gfx_draw_text(probe, state.text.data(), length, &measured, dt::calc_rect | dt::word_break);
   }
   std::int32_t button_w = 88, button_h = 28, gap = 8;
   for (std::int32_t a : state.answers) {
