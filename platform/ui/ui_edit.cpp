@@ -107,8 +107,20 @@ void show_caret(WindowHandle window) {
   if (r->control.scroll_x < 0) r->control.scroll_x = 0;
 }
 
+// A multi-line edit with a vertical bar shows its first line and line count on it.
+void update_bar(WindowHandle window) {
+  WindowRecord* r = ui_record(window);
+  if (!r || !multiline(r) || !(r->style & ws::vscroll)) return;
+  std::int32_t count = static_cast<std::int32_t>(lines_of(r->text, true).size());
+  GfxRect client = ui_get_client_rect(window);
+  ui_set_scroll_range(window, sb::vert, 0, std::max(0, count - 1), true);
+  ui_set_scroll_page(window, sb::vert, std::max(1, (client.bottom - 2 * margin) / line_height(r)));
+  ui_set_scroll_pos(window, sb::vert, r->control.first_line, true);
+}
+
 void changed_view(WindowHandle window) {
   show_caret(window);
+  update_bar(window);
   ui_invalidate(window, nullptr, true);
 }
 
@@ -415,6 +427,7 @@ LResult ui_edit_procedure(WindowHandle window, std::uint32_t message, WParam wpa
         r->control.anchor = r->control.caret = 0;
         r->control.scroll_x = 0;
         r->control.first_line = 0;
+        update_bar(window);
         ui_invalidate(window, nullptr, true);
       }
       return result;
@@ -477,9 +490,21 @@ LResult ui_edit_procedure(WindowHandle window, std::uint32_t message, WParam wpa
     case msg::vscroll:
       if (multiline(r)) {
         std::int32_t count = static_cast<std::int32_t>(lines_of(r->text, true).size());
-        std::uint16_t request = low_word(wparam);
-        if (request == sb::line_up || request == sb::page_up) r->control.first_line = std::max(0, r->control.first_line - 1);
-        if (request == sb::line_down || request == sb::page_down) r->control.first_line = std::min(count - 1, r->control.first_line + 1);
+        std::int32_t page = std::max(1, (ui_get_client_rect(window).bottom - 2 * margin) / line_height(r));
+        std::int32_t first = r->control.first_line;
+        switch (low_word(wparam)) {
+          case sb::line_up: first -= 1; break;
+          case sb::line_down: first += 1; break;
+          case sb::page_up: first -= page; break;
+          case sb::page_down: first += page; break;
+          case sb::thumb_track:
+          case sb::thumb_position: first = high_word(wparam); break;
+          case sb::top: first = 0; break;
+          case sb::bottom: first = count - 1; break;
+          default: break;
+        }
+        r->control.first_line = std::clamp(first, 0, std::max(0, count - 1));
+        update_bar(window);
         ui_invalidate(window, nullptr, true);
       }
       return 0;

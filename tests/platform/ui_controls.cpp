@@ -241,6 +241,30 @@ TEST_F(UiControls, CheckBoxes) {
   ASSERT_EQ(notices.size(), 2u);
   ui_send_message(manual, bm::set_check, 1, 0);
   EXPECT_EQ(ui_send_message(manual, bm::get_state, 0, 0) & bm::checked, bm::checked);
+  // The space bar clicks the focused check box.
+  ui_set_focus(automatic);
+  ui_driver_key(vk::space, 0);
+  drive();
+  EXPECT_EQ(ui_send_message(automatic, bm::get_check, 0, 0), 0);
+  EXPECT_EQ(notices.size(), 3u);
+}
+
+TEST_F(UiControls, MultiLineEditShowsItsLinesOnItsScrollBar) {
+  WindowHandle e = ui_create_window(ws_ex::client_edge, "EDIT", "", ws::child | ws::visible | es::multiline | ws::vscroll,
+                                    10, 10, 200, 60, form_, 2001, nullptr);
+  ui_set_focus(e);
+  for (int i = 0; i < 9; ++i) {
+    ui_driver_type("line");
+    ui_driver_key(vk::enter, 0);
+  }
+  drive();
+  std::int32_t minimum = -1, maximum = -1;
+  ui_get_scroll_range(e, sb::vert, &minimum, &maximum);
+  EXPECT_EQ(minimum, 0);
+  EXPECT_EQ(maximum, 9);
+  EXPECT_GT(ui_get_scroll_pos(e, sb::vert), 0);  // the caret's line is in view
+  ui_send_message(e, msg::vscroll, make_wparam(sb::top, 0), 0);
+  EXPECT_EQ(ui_get_scroll_pos(e, sb::vert), 0);
 }
 
 TEST_F(UiControls, OwnerDrawnButtonGetsItsParentsColourAndDrawItem) {
