@@ -17,15 +17,26 @@ static_assert(kTextsOffset + env::text_capacity == env::block_size, "store layou
 
 struct EnvironmentStore {
   unsigned char* block = nullptr;
+  std::uint32_t pool_generation = 0;  // the pool the block came from
   std::uint16_t entries_in_use = 0;
   std::uint32_t text_bytes_in_use = 0;
 };
 
 EnvironmentStore g_env;
 
+// Text offsets of the slots, known for slots below g_offsets_known (slot 0 always starts at 0).
+// Kept beside the block so that a read costs the same however many entries come before it.
+std::uint32_t g_offsets[env::max_entries + 1] = {0};
+std::uint32_t g_offsets_known = 1;
+
+// The lengths of slot and later slots changed: their successors' offsets must be summed again.
+void offsets_changed_after(std::uint32_t slot) {
+  if (g_offsets_known > slot + 1) g_offsets_known = slot + 1;
+}
+
 // The block when it is still a live pool block (a pool shut down behind our back leaves none).
 unsigned char* live_block() {
-  if (!g_env.block || !pool_is_initialised() || pool_block_size(g_env.block) != env::block_size) return nullptr;
+  if (!g_env.block || !pool_is_initialised() || pool_generation() != g_env.pool_generation) return nullptr;
   return g_env.block;
 }
 
@@ -43,10 +54,10 @@ std::uint32_t slot_of(unsigned char* block, std::uint16_t group, std::uint16_t e
 
 // Byte offset in the texts of the entry at a slot.
 std::uint32_t text_offset(unsigned char* block, std::uint32_t slot) {
-  std::uint32_t offset = 0;
   const std::uint16_t* length = lengths(block);
-  for (std::uint32_t s = 0; s < slot; ++s) offset += length[s];
-  return offset;
+  for (; g_offsets_known <= slot; ++g_offsets_known)
+    g_offsets[g_offsets_known] = g_offsets[g_offsets_known - 1] + length[g_offsets_known - 1];
+  return g_offsets[slot];
 }
 
 ResultCode write_failed(ResultCode code) {
@@ -85,12 +96,15 @@ ResultCode env_init() {
   void* block = pool_alloc(owner::environment, env::block_size);
   if (!block) return record_error(1, origin::string_init, rc::out_of_memory, rc::out_of_memory);
   g_env.block = static_cast<unsigned char*>(block);
+  g_env.pool_generation = pool_generation();
+  g_offsets_known = 1;
   return 0;
 }
 
 void env_free() {
   if (live_block()) pool_free(owner::environment, g_env.block);
   g_env = EnvironmentStore{};
+  g_offsets_known = 1;
 }
 
 void* env_block() { return live_block(); }
@@ -140,6 +154,7 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
     std::memmove(length + group_end + created, length + group_end,
                  (g_env.entries_in_use - group_end) * sizeof(std::uint16_t));
     std::memset(length + group_end, 0, created * sizeof(std::uint16_t));
+    offsets_changed_after(group_end);
     g_env.entries_in_use = static_cast<std::uint16_t>(g_env.entries_in_use + created);
     count[group] = static_cast<std::uint16_t>(entry + 1);
   }
@@ -149,6 +164,7 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
   std::memmove(text + offset + value.length, text + offset + old_length, tail);
   if (value.length) std::memcpy(text + offset, value.pointer, value.length);
   length[slot] = value.length;
+  offsets_changed_after(slot);
   g_env.text_bytes_in_use = g_env.text_bytes_in_use + value.length - old_length;
   work_stack_release(mark);
   return 0;
@@ -163,6 +179,7 @@ ResultCode env_delete(std::uint16_t group, std::uint16_t entry) {
   std::uint16_t* length = lengths(block);
   std::memmove(length + slot, length + slot + 1, (g_env.entries_in_use - slot - 1) * sizeof(std::uint16_t));
   length[g_env.entries_in_use - 1] = 0;
+  offsets_changed_after(slot);
   --g_env.entries_in_use;
   --counts(block)[group];
   return 0;
