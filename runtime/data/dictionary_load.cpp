@@ -101,7 +101,9 @@ ResultCode handle_key_line(StringValue line, std::uint16_t file) {
       segments[count++] = KeySegment{static_cast<std::uint16_t>(start - 1), static_cast<std::uint16_t>(length)};
     }
   }
-  if (!file_definition(file) || count == 0) return rc::data_error;
+  std::uint32_t total = 0;
+  for (std::uint16_t i = 0; i < count; ++i) total += segments[i].length;
+  if (!file_definition(file) || count == 0 || total == 0) return rc::data_error;
   return define_key(file, segments, count);
 }
 

@@ -120,6 +120,7 @@ TEST_F(DictionaryTest, BadKeyAndRelationLinesAreRefused) {
   EXPECT_EQ(Line(KeyLine(2, {{1, 3}})), 163);  // file 2 does not exist
   EXPECT_EQ(Line("31 no groups"), 163);
   EXPECT_EQ(Line("31<0000003>"), 163);           // a start column of 0
+  EXPECT_EQ(Line("31<0001000>"), 163);           // a key of no length
   EXPECT_EQ(Line("62 rel:text"), 151);
 }
 
