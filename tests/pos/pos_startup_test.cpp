@@ -72,6 +72,10 @@ TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
 TEST_F(PosStartup, MissingRequiredFileEndsStartUpWithItsName) {
   EXPECT_EQ(start(), rc::file_not_found);
   EXPECT_FALSE(folder.exists("TPFSTAT.DAT")) << "the run must not be marked started";
+  // The box shown by start-up has cleared the detail: the item alone names the file.
+  EXPECT_EQ(load_configuration_item(sv("%APNAME%CLCFIX.DAT;1")), rc::file_not_found);
+  EXPECT_EQ(sv_view(error_detail_text()), "TPCLCFIX.DAT");
+  EXPECT_EQ(load_configuration_item(sv("%APNAME%CLCUSR.DAT")), 0) << "an optional file may be absent";
 }
 
 TEST_F(PosStartup, FailingStatementNamesTheFile) {
