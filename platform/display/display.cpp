@@ -52,7 +52,12 @@ bool display_open(const DisplayConfig& config) {
   DisplayKind kind = display_choose(config.kind);
   const DisplayBackend* backend = kind == DisplayKind::sdl ? &display_sdl_backend : &display_headless_backend;
   std::int32_t width = 0, height = 0;
-  if (!backend->open(config, &width, &height)) return false;
+  if (!backend->open(config, &width, &height)) {
+    // A display that is named but cannot be reached leaves the headless screen when nothing was asked.
+    if (config.kind != DisplayKind::automatic || backend == &display_headless_backend) return false;
+    backend = &display_headless_backend;
+    if (!backend->open(config, &width, &height)) return false;
+  }
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
     backend->close();
     return false;

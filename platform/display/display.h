@@ -47,7 +47,8 @@ struct DisplayConfig {
   const char* title;       // title of the SDL window (null: "Tallyra")
 };
 
-// Opens the display; false (and nothing open) when the backend cannot start.
+// Opens the display; false (and nothing open) when the backend cannot start. With automatic, an sdl
+// display that cannot start (a display named but unreachable) gives the headless one.
 bool display_open(const DisplayConfig& config);
 // Closes the display and frees the frame buffer; nothing when none is open.
 void display_close();

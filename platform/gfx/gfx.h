@@ -1,5 +1,5 @@
 #pragma once
-// Gfx: device contexts over cairo image surfaces, fonts resolved through
+// Gfx: device contexts over cairo image surfaces and PDF documents, fonts resolved through
 // fontconfig, text output and measurement, brushes, rectangles, bitmaps,
 // clipping and PNG writing. Objects are small integer handles (0 = none), as
 // in the window system the runtime was written for: the creator owns them and
@@ -84,7 +84,8 @@ constexpr std::uint8_t gfx_blue(GfxColour c) { return static_cast<std::uint8_t>(
 // Loads our fontconfig file (config_path, or the built-in copy of platform/gfx/fonts.conf when null)
 // so "Courier New" and "Lucida Console" resolve to Liberation Mono; false when fontconfig fails.
 bool gfx_init(const char* config_path);
-// Frees every object and the font caches.
+// Frees every object and the font caches, then resets cairo's and fontconfig's own caches
+// (no cairo object may outlive it).
 void gfx_shutdown();
 bool gfx_is_initialised();
 
@@ -96,6 +97,11 @@ GfxDc gfx_create_memory_dc(std::int32_t width, std::int32_t height);
 // A context on the same image as parent, origin moved to (x, y) of the parent and clipped to clip
 // (parent coordinates; the parent's own clip does not carry over).
 GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect clip);
+// A context drawing a PDF document of pages width x height points (1/72 inch), coordinates in
+// points; deleting it finishes the file. 0 when the file cannot be created.
+GfxDc gfx_create_pdf_dc(const char* path, std::int32_t width_points, std::int32_t height_points);
+// Ends the current page of a PDF context and starts the next one; false for other contexts.
+bool gfx_pdf_next_page(GfxDc dc);
 void gfx_delete_dc(GfxDc dc);
 GfxSize gfx_dc_size(GfxDc dc);
 // Copies the source context's rectangle to (x, y) of the destination.

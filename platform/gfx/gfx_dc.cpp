@@ -1,5 +1,6 @@
 // Device contexts: a cairo context on an image surface, with the selected
 // font, brush, pen and text colours; sub-contexts share their parent's image.
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include "platform/gfx/gfx_internal.h"
@@ -32,6 +33,11 @@ GfxDc wrap_surface(cairo_surface_t* surface) {
   r->surface = surface;
   r->cr = cairo_create(surface);
   r->state = default_state();
+  r->image = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (r->image) {
+    r->width = cairo_image_surface_get_width(surface);
+    r->height = cairo_image_surface_get_height(surface);
+  }
   return dc;
 }
 
@@ -56,15 +62,35 @@ GfxDc gfx_create_memory_dc(std::int32_t width, std::int32_t height) {
   return dc;
 }
 
+GfxDc gfx_create_pdf_dc(const char* path, std::int32_t width_points, std::int32_t height_points) {
+  if (!gfx_is_initialised() || !path || width_points <= 0 || height_points <= 0) return 0;
+  GfxDc dc = wrap_surface(cairo_pdf_surface_create(path, width_points, height_points));
+  if (dc) {
+    gfx_dc_record(dc)->width = width_points;
+    gfx_dc_record(dc)->height = height_points;
+  }
+  return dc;
+}
+
+bool gfx_pdf_next_page(GfxDc dc) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  if (!r || r->image) return false;
+  cairo_show_page(r->cr);
+  return cairo_status(r->cr) == CAIRO_STATUS_SUCCESS;
+}
+
 GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect clip) {
   GfxDcRecord* p = gfx_dc_record(parent);
   if (!p) return 0;
   cairo_surface_t* surface = cairo_surface_reference(p->surface);
   double px = 0, py = 0;
   cairo_user_to_device(p->cr, &px, &py);
+  std::int32_t pw = p->width, ph = p->height;
   GfxDc dc = wrap_surface(surface);
   if (!dc) return 0;
   GfxDcRecord* r = gfx_dc_record(dc);
+  r->width = pw;
+  r->height = ph;
   cairo_translate(r->cr, px, py);
   cairo_rectangle(r->cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
   cairo_clip(r->cr);
@@ -77,6 +103,7 @@ void gfx_delete_dc(GfxDc dc) {
   if (!r) return;
   cairo_destroy(r->cr);
   cairo_surface_flush(r->surface);
+  if (!r->image && cairo_surface_get_reference_count(r->surface) == 1) cairo_surface_finish(r->surface);
   cairo_surface_destroy(r->surface);
   gfx_free_dc_slot(dc);
 }
@@ -84,7 +111,7 @@ void gfx_delete_dc(GfxDc dc) {
 GfxSize gfx_dc_size(GfxDc dc) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r) return GfxSize{0, 0};
-  return GfxSize{cairo_image_surface_get_width(r->surface), cairo_image_surface_get_height(r->surface)};
+  return GfxSize{r->width, r->height};
 }
 
 void gfx_blit(GfxDc destination, std::int32_t x, std::int32_t y, GfxDc source, GfxRect source_rect) {
@@ -102,7 +129,7 @@ void gfx_blit(GfxDc destination, std::int32_t x, std::int32_t y, GfxDc source, G
 
 GfxColour gfx_get_pixel(GfxDc dc, std::int32_t x, std::int32_t y) {
   GfxDcRecord* r = gfx_dc_record(dc);
-  if (!r) return 0xFFFFFFFFu;
+  if (!r || !r->image) return 0xFFFFFFFFu;
   double dx = x, dy = y;
   cairo_user_to_device(r->cr, &dx, &dy);
   std::int32_t ix = static_cast<std::int32_t>(dx), iy = static_cast<std::int32_t>(dy);
@@ -119,7 +146,7 @@ GfxColour gfx_get_pixel(GfxDc dc, std::int32_t x, std::int32_t y) {
 
 bool gfx_write_png(GfxDc dc, const char* path) {
   GfxDcRecord* r = gfx_dc_record(dc);
-  if (!r || !path) return false;
+  if (!r || !r->image || !path) return false;
   cairo_surface_flush(r->surface);
   return cairo_surface_write_to_png(r->surface, path) == CAIRO_STATUS_SUCCESS;
 }

@@ -20,6 +20,8 @@ struct GfxDcRecord {
   bool used = false;
   cairo_surface_t* surface = nullptr;  // one reference held
   cairo_t* cr = nullptr;
+  std::int32_t width = 0, height = 0;  // image pixels, or page points of a PDF
+  bool image = true;                   // false: a PDF document
   GfxSavedState state{};
   std::vector<GfxSavedState> saved;
 };

@@ -176,3 +176,27 @@ TEST_F(GfxTest, PixelsContextWritesPng) {
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
   EXPECT_EQ(gfx_create_pixels_dc(pixels.data(), 40, 30, 100), 0);
 }
+
+TEST_F(GfxTest, PdfContextWritesPagesOfText) {
+  std::string path = folder_.path("doc.pdf");
+  GfxDc pdf = gfx_create_pdf_dc(path.c_str(), 595, 842);
+  ASSERT_NE(pdf, 0);
+  EXPECT_EQ(gfx_dc_size(pdf).width, 595);
+  GfxFont font = gfx_create_font(gfx_font_spec(12, 0, 400, "Courier New"));
+  gfx_select_font(pdf, font);
+  gfx_text_out(pdf, 72, 72, "Ticket 1", 8);
+  EXPECT_TRUE(gfx_pdf_next_page(pdf));
+  gfx_text_out(pdf, 72, 72, "Ticket 2", 8);
+  EXPECT_EQ(gfx_get_pixel(pdf, 0, 0), 0xFFFFFFFFu);
+  gfx_delete_dc(pdf);
+  gfx_delete_font(font);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+  EXPECT_NE(bytes.find("LiberationMono"), std::string::npos);
+  EXPECT_EQ(gfx_create_pdf_dc(folder_.path("missing/doc.pdf").c_str(), 595, 842), 0);
+  GfxDc image = gfx_create_memory_dc(4, 4);
+  EXPECT_FALSE(gfx_pdf_next_page(image));
+  gfx_delete_dc(image);
+}
