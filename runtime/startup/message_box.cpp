@@ -1,7 +1,9 @@
 #include "runtime/startup/message_box.h"
 
+#include <cstdio>
 #include <string>
 
+#include "platform/text/encoding.h"
 #include "platform/ui/ui_constants.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_messages.h"
@@ -36,7 +38,12 @@ std::uint16_t first_answer_letter(std::uint16_t item) {
 }  // namespace
 
 std::int32_t message_box_show(StringValue text, StringValue caption, std::uint32_t style, bool owned) {
-  if (!ui_is_initialised()) return 0;
+  if (!ui_is_initialised()) {
+    // No window system yet (start-up, command-line tools): the message still reaches the user.
+    std::string line = text_cp1252_to_utf8_string(sv_view(caption)) + ": " + text_cp1252_to_utf8_string(sv_view(text));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 0;
+  }
   WindowHandle owner = owned && g_main_window != 0 && ui_is_window(g_main_window) ? g_main_window : 0;
   // Without a main window, input made before the box (a stray key or click) must not answer it.
   if (owned && owner == 0) ui_flush_queue();
