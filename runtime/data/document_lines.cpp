@@ -1,0 +1,153 @@
+#include "runtime/data/document_lines.h"
+
+#include <cstring>
+
+#include "runtime/core/last_error.h"
+#include "runtime/core/number_text.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/line_grid.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+
+const char kLineNumberField[] = "N_LINE";
+
+namespace {
+
+DocumentStoreFunction g_store = nullptr;
+
+// The record operation of the flags, without update statements.
+ResultCode plain_store(std::uint16_t flags, std::uint16_t file) {
+  switch (flags & store_flag::operation_mask) {
+    case store_flag::insert: return data_file_insert(file);
+    case store_flag::remove: return data_file_delete(file, 0);
+    case store_flag::update: return data_file_update(file);
+    default: return 0;
+  }
+}
+
+std::uint16_t line_field(std::uint16_t file) { return field_number_by_name(file, sv(kLineNumberField)); }
+
+// The text "N_LINE" holds for a line number, as write_field formats it (0 gives the field's blank form).
+StringValue line_number_text(std::uint16_t file, std::uint16_t field, std::uint32_t line) {
+  StackMark mark = work_stack_mark();
+  char* bytes = record_buffer_bytes(file);
+  if (!bytes) return string_value_error(rc::file_not_init);
+  std::uint16_t offset = field_offset(file, field);
+  std::uint16_t width = field_width(file, field);
+  StringValue saved = work_stack_fill(width, 0xFF);
+  if (saved.pointer == nullptr) return saved;
+  std::memcpy(const_cast<char*>(saved.pointer), bytes + offset, width);
+  StringValue number = line == 0 ? StringValue{"", 0} : integer_to_text(static_cast<std::int32_t>(line), 10);
+  ResultCode code = string_value_code(number);
+  if (code == 0) code = write_field(file, field, number);
+  StringValue stored = code == 0 ? read_field(file, field, record_half::working) : string_value_error(code);
+  bytes = record_buffer_bytes(file);
+  if (bytes) std::memcpy(bytes + offset, saved.pointer, width);
+  return work_stack_return(mark, stored);
+}
+
+}  // namespace
+
+void set_document_store_function(DocumentStoreFunction function) { g_store = function; }
+
+ResultCode document_store_record(std::uint16_t flags, std::uint16_t file, StringValue selector, StringValue check) {
+  if (g_store) return g_store(flags, file, selector, check);
+  return plain_store(flags, file);
+}
+
+ResultCode grid_line_to_record(std::uint16_t file, LineGrid* grid, std::uint16_t line, StringValue statements) {
+  state_word_set(sysvar::lnum, static_cast<std::int16_t>(line));
+  for (std::uint16_t c = 1; c <= grid->column_count; ++c) {
+    std::uint16_t link = grid->links[c - 1];
+    if (link == 0) continue;
+    ResultCode code = write_field(file, link, grid_cell(grid, static_cast<std::int16_t>(line), c));
+    if (code != 0) return code;
+  }
+  if (statements.pointer == nullptr || statements.length == 0) return 0;
+  return expression_execute(statements);
+}
+
+ResultCode write_document_lines(std::uint16_t file, LineGrid* grid, std::uint16_t first, std::uint16_t last,
+                                bool with_insert, StringValue statements, StringValue selector, StringValue check) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
+  std::uint16_t number_field = line_field(f);
+  if (first == 0) first = 1;
+  for (std::uint32_t line = first; line <= last; ++line) {
+    StackMark mark = work_stack_mark();
+    state_word_set(sysvar::lnum, static_cast<std::int16_t>(line));
+    ResultCode code = 0;
+    if (number_field != 0xFFFF) {
+      StringValue number = integer_to_text(static_cast<std::int32_t>(line), 10);
+      code = number.pointer ? write_field(f, number_field, number) : string_value_code(number);
+    }
+    work_stack_release(mark);
+    if (code == 0) code = grid_line_to_record(f, grid, static_cast<std::uint16_t>(line), statements);
+    if (code == 0 && with_insert) code = document_store_record(store_flag::insert, f, selector, check);
+    if (result_is_error(code)) return code;
+  }
+  return 0;
+}
+
+ResultCode delete_document_lines(std::uint16_t file, StringValue prefix, StringValue selector, StringValue check) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
+  StackMark mark = work_stack_mark();
+  // The prefix may point into a record buffer that the finds below overwrite.
+  if (work_stack_push(prefix) != 0) return rc::out_of_memory;
+  prefix = work_stack_top();
+  ResultCode code = 0;
+  for (;;) {
+    ResultCode status = data_file_find(f, -1, prefix, find_flag::read);
+    if (result_is_error(status)) {
+      code = status;
+      break;
+    }
+    if (status != data_status::found) break;
+    std::uint32_t before = data_file_live_count(f);
+    code = document_store_record(store_flag::remove, f, selector, check);
+    if (result_is_error(code)) break;
+    code = 0;
+    // A delete that removed nothing would find the same record for ever.
+    if (data_file_live_count(f) >= before) {
+      code = record_error(1, origin::data_file, rc::internal, rc::internal);
+      break;
+    }
+  }
+  work_stack_release(mark);
+  return code;
+}
+
+StringValue document_line_key(std::uint16_t file, std::int32_t line) {
+  StackMark mark = work_stack_mark();
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return string_value_error(report_field_error(rc::data_out_of_bounds, file, 0));
+  StringValue record = record_buffer(f, record_half::working);
+  if (record.pointer == nullptr) return record;
+  std::uint16_t key = current_key(f);
+  StringValue value = key_value(f, key, record);
+  if (value.pointer == nullptr) return value;
+  std::uint16_t number_field = line_field(f);
+  std::uint16_t cut = 0;
+  if (number_field != 0xFFFF) {
+    cut = field_width(f, number_field);
+  } else {
+    KeySegment segments[dict::max_segments];
+    std::uint16_t count = key_segments(f, key, segments);
+    if (count > 0) cut = segments[count - 1].length;
+  }
+  if (cut > value.length) cut = value.length;
+  StringValue head{value.pointer, static_cast<std::uint16_t>(value.length - cut)};
+  if (line < 0 || number_field == 0xFFFF) return work_stack_return(mark, head);
+  StringValue number = line_number_text(f, number_field, static_cast<std::uint32_t>(line));
+  if (number.pointer == nullptr) {
+    work_stack_release(mark);
+    return number;
+  }
+  if (work_stack_concat(head, number) != 0) return string_value_error(rc::out_of_memory);
+  return work_stack_return(mark, work_stack_top());
+}
