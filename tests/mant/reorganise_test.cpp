@@ -1,0 +1,255 @@
+// Reorganisation of data files on real files, including the recovery from an interrupted one,
+// the recovery operations, backup and restore.
+#include "runtime/mant/reorganise.h"
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/dictionary_load.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/mant/backup.h"
+#include "tests/mant/mant_fixture.h"
+
+namespace {
+
+constexpr std::uint16_t kItems = 1;
+constexpr std::uint16_t kLength = 12;  // CODE 4, NAME 8
+
+class Reorganise : public MantTest {
+ protected:
+  void SetUp() override {
+    MantTest::SetUp();
+    DictionaryLoadState state{0, 0, 0, sv("")};
+    for (const char* line : {"00**01ITEMS", "00       004 ACODE", "00       008 ANAME", "31<0001004>", "31<0005008>"}) {
+      StackMark mark = work_stack_mark();
+      ASSERT_EQ(dictionary_load_line(sv(line), &state), 0) << line;
+      work_stack_release(mark);
+    }
+    dictionary_complete_keys();
+  }
+  void TearDown() override {
+    data_files_close_all();
+    dictionary_reset();
+    MantTest::TearDown();
+  }
+  static std::string Record(const std::string& code, const std::string& name) {
+    std::string c = code, n = name;
+    c.resize(4, ' ');
+    n.resize(8, ' ');
+    return c + n;
+  }
+  // A file of the records (in record-number order) and its index, written through the data files.
+  void Build(const std::vector<std::string>& codes, const std::set<std::string>& deleted = {}) {
+    ASSERT_LT(data_file_open(kItems, 0), 128);
+    for (const std::string& code : codes) {
+      StringValue buffer = record_buffer(kItems, 1);
+      std::memcpy(const_cast<char*>(buffer.pointer), Record(code, "n" + code).data(), kLength);
+      ASSERT_LT(data_file_insert(kItems), 128);
+    }
+    for (const std::string& code : deleted) {
+      ASSERT_EQ(data_file_find(kItems, 1, sv(code), 0), 0);
+      ASSERT_EQ(data_file_delete(kItems, 0), 0);
+    }
+    ASSERT_EQ(data_file_close(kItems), 0);
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(folder_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(folder_ + "/" + name); }
+  // The codes in the order of a key, read through the data file.
+  std::string Walk(std::uint16_t key) {
+    EXPECT_LT(data_file_open(kItems, 1), 128);
+    EXPECT_EQ(set_current_key(kItems, static_cast<std::int16_t>(key)), 0);
+    std::string out;
+    for (ResultCode s = data_file_move(kItems, move_code::first); s == 0; s = data_file_move(kItems, move_code::next)) {
+      std::string code = str(record_buffer(kItems, 1)).substr(0, 4);
+      code.erase(code.find_last_not_of(' ') + 1);
+      out += code + ",";
+    }
+    data_file_close(kItems);
+    return out;
+  }
+  static void Count(StringValue, std::uint32_t, void* context) { ++*static_cast<int*>(context); }
+};
+
+TEST_F(Reorganise, DeletedRecordsGoAndTheIndexIsBuiltAnew) {
+  Build({"E", "B", "D", "A", "C"}, {"B", "D"});
+  ASSERT_EQ(Read("items.FD").size(), 5u * kLength);
+  WriteFile("items.lock", " ");
+  int calls = 0;
+  ASSERT_EQ(reorganise_file(kItems, Count, &calls), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Read("items.FD"), Record("E", "nE") + Record("A", "nA") + Record("C", "nC"));
+  EXPECT_EQ(Read("items.DIR").size(), 8u + 4u * 3u * 2u) << "no free numbers, three records, two keys";
+  EXPECT_FALSE(Exists("items.TMP"));
+  EXPECT_FALSE(Exists("items.lock"));
+  EXPECT_FALSE(data_file_is_open(kItems));
+  EXPECT_EQ(Walk(1), "A,C,E,");
+  EXPECT_EQ(Walk(2), "A,C,E,");
+}
+
+TEST_F(Reorganise, AnEmptyOrMissingFileGivesAnEmptyFile) {
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Read("items.FD"), "");
+  EXPECT_EQ(Walk(1), "");
+}
+
+TEST_F(Reorganise, AnOpenFileIsClosedFirstAndItsChangesKept) {
+  Build({"B", "A"});
+  ASSERT_LT(data_file_open(kItems, 0), 128);
+  StringValue buffer = record_buffer(kItems, 1);
+  std::memcpy(const_cast<char*>(buffer.pointer), Record("C", "nC").data(), kLength);
+  ASSERT_EQ(data_file_insert(kItems), 0);
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Walk(1), "A,B,C,");
+}
+
+TEST_F(Reorganise, InterruptedAfterTheRenameTheTemporaryFileIsTheSource) {
+  Build({"B", "A", "C"}, {"A"});
+  std::filesystem::rename(folder_ + "/items.FD", folder_ + "/items.TMP");
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Walk(1), "B,C,");
+  EXPECT_FALSE(Exists("items.TMP"));
+}
+
+TEST_F(Reorganise, InterruptedMidwayNothingIsLostOrDoubled) {
+  // The original file: five records, one deleted.
+  Build({"E", "B", "D", "A", "C"}, {"D"});
+  std::filesystem::rename(folder_ + "/items.FD", folder_ + "/items.TMP");
+  std::filesystem::remove(folder_ + "/items.DIR");
+  // The interrupted run had stored the first two live records again; after it a new record
+  // was stored, and the process died in the middle of writing one more.
+  WriteFile("items.FD", Record("E", "nE") + Record("B", "nB") + Record("F", "nF") + Record("G", "nG").substr(0, 5));
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Walk(1), "A,B,C,E,F,");
+  EXPECT_FALSE(Exists("items.TMP"));
+  EXPECT_EQ(Read("items.FD").size(), 5u * kLength);
+  // Running it again finds nothing to recover and changes nothing.
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Walk(1), "A,B,C,E,F,");
+}
+
+TEST_F(Reorganise, RecoveringTwiceAddsTheLateRecordsOnce) {
+  // A recovery interrupted after it had added the late records to the temporary file.
+  Build({"B", "A"});
+  std::filesystem::rename(folder_ + "/items.FD", folder_ + "/items.TMP");
+  WriteFile("items.FD", Record("B", "nB") + Record("Z", "nZ"));
+  {
+    std::ofstream tmp(folder_ + "/items.TMP", std::ios::binary | std::ios::app);
+    tmp << Record("Z", "nZ");
+  }
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Walk(1), "A,B,Z,");
+}
+
+TEST_F(Reorganise, AFailureKeepsTheTemporaryFileForTheNextRun) {
+  Build({"B", "A", "C"});
+  // The index name is taken by a folder: the reorganisation cannot go on after the rename.
+  std::filesystem::remove(folder_ + "/items.DIR");
+  std::filesystem::create_directory(folder_ + "/items.DIR");
+  EXPECT_GE(reorganise_file(kItems, nullptr, nullptr), 128);
+  EXPECT_TRUE(Exists("items.TMP"));
+  std::filesystem::remove(folder_ + "/items.DIR");
+  record_error(2, 0, 0, 0);
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(Walk(1), "A,B,C,");
+  EXPECT_FALSE(Exists("items.TMP"));
+}
+
+TEST_F(Reorganise, RecoveryUnlocksReorganisesAndBacksUp) {
+  Build({"B", "A"}, {"B"});
+  WriteFile("items.lock", " ");
+  ASSERT_EQ(env_write(env::settings, env::data_root, sv(folder_)), 0);
+  std::vector<std::string> seen;
+  auto progress = [](std::uint16_t, StringValue name, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(std::string(sv_view(name)));
+  };
+  ASSERT_EQ(run_recovery(recovery_option::unlock, progress, &seen), 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"items"});
+  EXPECT_FALSE(Exists("items.lock"));
+  EXPECT_EQ(Read("items.FD").size(), 2u * kLength) << "unlock alone does not reorganise";
+  ASSERT_EQ(run_recovery(recovery_option::reorganise | recovery_option::backup, nullptr, nullptr), 0);
+  EXPECT_EQ(Read("items.FD").size(), 1u * kLength);
+  EXPECT_EQ(Read("Backups/items.FD"), Read("items.FD"));
+  EXPECT_EQ(Read("Backups/items.DIR"), Read("items.DIR"));
+}
+
+class Backup : public Reorganise {
+ protected:
+  void SetUp() override {
+    Reorganise::SetUp();
+    std::filesystem::create_directory(folder_ + "/data");
+    ASSERT_EQ(env_write(env::settings, env::data_root, sv(folder_)), 0);
+    std::filesystem::current_path(folder_ + "/data");
+  }
+  std::string Here(const std::string& name) { return Read("data/" + name); }
+};
+
+TEST_F(Backup, NeededWhileNoDataFileOfTodayIsThere) {
+  EXPECT_TRUE(backup_needed()) << "missing folder";
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/Backups")) << "made by the check";
+  EXPECT_TRUE(backup_needed()) << "empty folder";
+  WriteFile("Backups/notes.txt", "x");
+  EXPECT_TRUE(backup_needed()) << "no data file";
+  WriteFile("Backups/old.FD", "x");
+  std::filesystem::last_write_time(folder_ + "/Backups/old.FD",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
+  EXPECT_TRUE(backup_needed()) << "a data file of another day";
+  WriteFile("Backups/items.fd", "x");
+  EXPECT_FALSE(backup_needed());
+}
+
+TEST_F(Backup, BackupCopiesTheFolderAndRestoreCopiesItBack) {
+  Build({"B", "A"});
+  WriteFile("data/notes.txt", "keep");
+  std::filesystem::create_directory(folder_ + "/data/sub");
+  ASSERT_EQ(copy_data_folder(false), 0);
+  EXPECT_EQ(Read("Backups/items.FD"), Here("items.FD"));
+  EXPECT_EQ(Read("Backups/notes.txt"), "keep");
+  EXPECT_FALSE(Exists("Backups/sub")) << "folders are not copied";
+  // Changes after the backup are undone by the restore; an open file is closed first.
+  Build({"C"});
+  ASSERT_LT(data_file_open(kItems, 0), 128);
+  ASSERT_EQ(copy_data_folder(true), 0);
+  EXPECT_FALSE(data_file_is_open(kItems));
+  EXPECT_EQ(Here("items.FD"), Read("Backups/items.FD"));
+  EXPECT_EQ(Here("items.DIR"), Read("Backups/items.DIR"));
+}
+
+TEST_F(Backup, BackupWritesTheIndexOfAnOpenFileFirst) {
+  Build({"B"});
+  ASSERT_LT(data_file_open(kItems, 0), 128);
+  StringValue buffer = record_buffer(kItems, 1);
+  std::memcpy(const_cast<char*>(buffer.pointer), Record("A", "nA").data(), kLength);
+  ASSERT_EQ(data_file_insert(kItems), 0);
+  ASSERT_EQ(copy_data_folder(false), 0);
+  EXPECT_EQ(Read("Backups/items.DIR").size(), 8u + 4u * 2u * 2u);
+}
+
+TEST_F(Backup, RestoreFromAnEmptyFolderCopiesNothing) {
+  Build({"B"});
+  std::filesystem::create_directory(folder_ + "/Backups");
+  const std::string before = Here("items.FD");
+  EXPECT_EQ(copy_data_folder(true), 0);
+  EXPECT_EQ(Here("items.FD"), before);
+  std::filesystem::remove(folder_ + "/Backups");
+  EXPECT_EQ(copy_data_folder(true), 0) << "a missing folder as well";
+}
+
+TEST_F(Backup, CopyFileCodes) {
+  WriteFile("data/a.txt", "abc");
+  EXPECT_EQ(copy_file(sv("a.txt"), sv("b.txt")), 0);
+  EXPECT_EQ(Here("b.txt"), "abc");
+  WriteFile("data/a.txt", "new");
+  EXPECT_EQ(copy_file(sv("a.txt"), sv("b.txt")), 0) << "overwrites";
+  EXPECT_EQ(Here("b.txt"), "new");
+  EXPECT_EQ(copy_file(sv("missing.txt"), sv("c.txt")), 164);
+  EXPECT_FALSE(Exists("data/c.txt"));
+}
+
+}  // namespace
