@@ -17,18 +17,6 @@ const char kLineNumberField[] = "N_LINE";
 
 namespace {
 
-DocumentStoreFunction g_store = nullptr;
-
-// The record operation of the flags, without update statements.
-ResultCode plain_store(std::uint16_t flags, std::uint16_t file) {
-  switch (flags & store_flag::operation_mask) {
-    case store_flag::insert: return data_file_insert(file);
-    case store_flag::remove: return data_file_delete(file, 0);
-    case store_flag::update: return data_file_update(file);
-    default: return 0;
-  }
-}
-
 std::uint16_t line_field(std::uint16_t file) { return field_number_by_name(file, sv(kLineNumberField)); }
 
 // The text "N_LINE" holds for a line number, as write_field formats it (0 gives the field's blank form).
@@ -51,13 +39,6 @@ StringValue line_number_text(std::uint16_t file, std::uint16_t field, std::uint3
 }
 
 }  // namespace
-
-void set_document_store_function(DocumentStoreFunction function) { g_store = function; }
-
-ResultCode document_store_record(std::uint16_t flags, std::uint16_t file, StringValue selector, StringValue check) {
-  if (g_store) return g_store(flags, file, selector, check);
-  return plain_store(flags, file);
-}
 
 ResultCode grid_line_to_record(std::uint16_t file, LineGrid* grid, std::uint16_t line, StringValue statements) {
   state_word_set(sysvar::lnum, static_cast<std::int16_t>(line));
@@ -87,7 +68,7 @@ ResultCode write_document_lines(std::uint16_t file, LineGrid* grid, std::uint16_
     }
     work_stack_release(mark);
     if (code == 0) code = grid_line_to_record(f, grid, static_cast<std::uint16_t>(line), statements);
-    if (code == 0 && with_insert) code = document_store_record(store_flag::insert, f, selector, check);
+    if (code == 0 && with_insert) code = store_record_with_updates(store_flag::insert, f, selector, check);
     if (result_is_error(code)) return code;
   }
   return 0;
@@ -109,7 +90,7 @@ ResultCode delete_document_lines(std::uint16_t file, StringValue prefix, StringV
     }
     if (status != data_status::found) break;
     std::uint32_t before = data_file_live_count(f);
-    code = document_store_record(store_flag::remove, f, selector, check);
+    code = store_record_with_updates(store_flag::erase, f, selector, check);
     if (result_is_error(code)) break;
     code = 0;
     // A delete that removed nothing would find the same record for ever.

@@ -1,35 +1,17 @@
 #pragma once
 // Document lines: the lines of a line grid stored as records of a line file,
 // whose key is the document's header key followed by the field "N_LINE".
-// Records are stored and deleted through the document store function, which
-// runs the file's update relations (flags 0x0500 insert and apply, 0x0600
-// delete and revert, 0x0700 update).
+// Records are stored and deleted with their update relations
+// (store_record_with_updates: 0x0500 insert and apply, 0x0600 delete and revert).
 #include <cstdint>
 
 #include "runtime/core/result_code.h"
 #include "runtime/core/string_value.h"
+#include "runtime/data/update_relations.h"
 
 struct LineGrid;
 
-namespace store_flag {
-constexpr std::uint16_t apply = 0x0100;
-constexpr std::uint16_t revert = 0x0200;
-constexpr std::uint16_t store = 0x0400;
-constexpr std::uint16_t insert = 0x0500;  // store and apply
-constexpr std::uint16_t remove = 0x0600;  // store and revert: deletes the current record
-constexpr std::uint16_t update = 0x0700;
-constexpr std::uint16_t operation_mask = 0x0700;
-}  // namespace store_flag
-
 extern const char kLineNumberField[];  // "N_LINE"
-
-// Stores a record with its updates: (flags, file, selector, check expression) -> 0, 5 or a failure.
-using DocumentStoreFunction = ResultCode (*)(std::uint16_t flags, std::uint16_t file, StringValue selector,
-                                            StringValue check);
-// Installs the store with update relations (null: the plain record operation without statements).
-void set_document_store_function(DocumentStoreFunction function);
-// Stores through the installed function, or does the plain record operation of the flags.
-ResultCode document_store_record(std::uint16_t flags, std::uint16_t file, StringValue selector, StringValue check);
 
 // Sets _LNUM, writes every linked column's cell of the line into its field of buffer 1, then runs statements.
 ResultCode grid_line_to_record(std::uint16_t file, LineGrid* grid, std::uint16_t line, StringValue statements);

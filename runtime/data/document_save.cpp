@@ -128,7 +128,7 @@ ResultCode store_document_headers(const DocumentSave* save) {
     work_stack_release(pass_mark);
     if (result_is_error(current)) break;
     if (current == 1 || (n == count && stored == 0)) {
-      current = document_store_record(store_flag::insert, header, save->selector, save->check);
+      current = store_record_with_updates(store_flag::insert, header, save->selector, save->check);
       if (!result_is_error(current)) {
         ++stored;
         if (step.length != 0) {

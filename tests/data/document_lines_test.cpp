@@ -9,6 +9,7 @@
 #include "runtime/data/document_save.h"
 #include "runtime/data/line_grid.h"
 #include "runtime/data/record_buffer.h"
+#include "runtime/data/update_relations.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "tests/data/data_fixture.h"
 
@@ -17,26 +18,10 @@ namespace {
 constexpr std::uint16_t kDocs = 1;
 constexpr std::uint16_t kLength = 18;  // DOC 4, N_LINE 3, ART 6, NOTE 5
 
-struct StoreCall {
-  std::uint16_t flags;
-  std::int16_t header_number;
-};
-std::vector<StoreCall> g_calls;
-
-// Records every store and performs its record operation.
-ResultCode recording_store(std::uint16_t flags, std::uint16_t file, StringValue, StringValue) {
-  g_calls.push_back(StoreCall{flags, state_word_get(sysvar::hnum)});
-  set_document_store_function(nullptr);
-  ResultCode code = document_store_record(flags, file, sv(""), sv(""));
-  set_document_store_function(recording_store);
-  return code;
-}
-
 class DocumentTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    g_calls.clear();
     ASSERT_EQ(Line(FileLine(1, "DOCS")), 0);
     ASSERT_EQ(Line(FieldLine(4, 'A', "DOC")), 0);
     ASSERT_EQ(Line(FieldLine(3, 'N', "N_LINE")), 0);
@@ -46,9 +31,18 @@ class DocumentTest : public DataTest {
   }
   void TearDown() override {
     grid_free(&grid_);
-    set_document_store_function(nullptr);
+    update_relations_forget();
     DataTest::TearDown();
   }
+  // Update relations of the file that count its stores: T% every statement run, P% the sum of _SGN
+  // (+1 an insert, -1 a delete), H% the header numbers of the inserts as digits.
+  void CountStores() {
+    WriteFile("TPRELUP.DAT", "0100 T%=T%+1\n0100 P%=P%+_SGN\n0100 H%=H%*10+_HNUM*(_SGN>0)\n");
+    ASSERT_EQ(env_write(env::settings, env::apname, sv("TP")), 0);
+    ASSERT_EQ(load_update_relations(kDocs, sv("")), 0);
+    ASSERT_NE(update_relations_first(kDocs), kNoUpdateRelations);
+  }
+  static int Integer(const char* name) { return expression_integer(sv(name)); }
   void CloseAll() override { data_files_close_all(); }
   void Open() { ASSERT_LT(data_file_open(kDocs, open_flag::make_current), 128); }
   void SetField(std::uint16_t field, const std::string& text) {
@@ -117,14 +111,12 @@ TEST_F(DocumentTest, SavingReplacesTheOldLinesOfTheDocument) {
   Store("0002", 1, "KEEP");
   Grid({"A1", "A2", "A3"});
   SetField(1, "0001");
-  set_document_store_function(recording_store);
+  CountStores();
   ASSERT_EQ(Save(""), 0);
   EXPECT_EQ(Records(), "0001/1/A1,0001/2/A2,0001/3/A3,0002/1/KEEP");
   // Two deletes with revert, then three inserts with apply; no header record without its options.
-  ASSERT_EQ(g_calls.size(), 5u);
-  EXPECT_EQ(g_calls[0].flags, store_flag::remove);
-  EXPECT_EQ(g_calls[1].flags, store_flag::remove);
-  for (int i = 2; i < 5; ++i) EXPECT_EQ(g_calls[i].flags, store_flag::insert);
+  EXPECT_EQ(Integer("T%"), 5);
+  EXPECT_EQ(Integer("P%"), 1);
 }
 
 TEST_F(DocumentTest, ASavedDocumentIsInTheFilesWhenTheSaveReturns) {
@@ -153,13 +145,11 @@ TEST_F(DocumentTest, HeadersOfWritecabs) {
   Grid({"A1"});
   SetField(1, "0001");
   SetField(2, "9");  // the header carries no line number
-  set_document_store_function(recording_store);
+  CountStores();
   ASSERT_EQ(Save("WRITECABS$='N%=1,N%<=3,N%=N%+1,1'"), 0);
-  ASSERT_EQ(g_calls.size(), 4u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(g_calls[i].flags, store_flag::insert);
-    EXPECT_EQ(g_calls[i].header_number, i + 1);
-  }
+  EXPECT_EQ(Integer("T%"), 4);  // three headers and the line
+  EXPECT_EQ(Integer("P%"), 4);
+  EXPECT_EQ(Integer("H%"), 1233);  // headers 1, 2 and 3, then the line while _HNUM is still 3
   EXPECT_EQ(expression_integer(sv("N%")), 4);
   EXPECT_EQ(Records(), "0001//,0001//,0001//,0001/1/A1");
 }
@@ -177,19 +167,16 @@ TEST_F(DocumentTest, HeadersOfWritecab0AndNumcab) {
       {"WRITECAB0$='1':NUMCAB$='3'", 3, 3},  // every pass reads the initial statements
   };
   Open();
+  CountStores();
   for (const auto& c : cases) {
-    g_calls.clear();
+    ASSERT_EQ(expression_execute(sv("T%=0;P%=0;H%=0")), 0);
     grid_free(&grid_);
     Grid({});
     SetField(1, "0001");
-    set_document_store_function(recording_store);
     ASSERT_EQ(Save(c.options), 0) << c.options;
-    // The old header records of the document are deleted first.
-    std::size_t inserts = 0;
-    for (const StoreCall& call : g_calls) inserts += call.flags == store_flag::insert;
-    EXPECT_EQ(inserts, c.headers) << c.options;
-    ASSERT_FALSE(g_calls.empty());
-    EXPECT_EQ(g_calls.back().header_number, c.last_pass) << c.options;
+    // The old header records of the document are deleted first (P% counts only the new ones).
+    EXPECT_EQ((Integer("T%") + Integer("P%")) / 2, static_cast<int>(c.headers)) << c.options;
+    EXPECT_EQ(Integer("H%") % 10, c.last_pass) << c.options;
     std::string expected;
     for (std::size_t i = 0; i < c.headers; ++i) expected += (i ? "," : "") + std::string("0001//");
     EXPECT_EQ(Records(), expected) << c.options;

@@ -1,58 +1,42 @@
 #include "runtime/mant/font_file.h"
 
-#include <vector>
-
 #include "runtime/mant/option_stack.h"
 #include "tests/mant/mant_fixture.h"
 
 namespace {
 
-struct Pushed {
-  std::int16_t height;
-  std::int16_t width;
-  std::uint16_t weight;
-  std::string face;
-};
-std::vector<Pushed> g_pushed;
-
-void remember(std::int16_t height, std::int16_t width, std::uint16_t weight, StringValue face) {
-  g_pushed.push_back(Pushed{height, width, weight, std::string(face.pointer, face.length)});
-}
-
 class FontFileTest : public MantTest {
  protected:
   void SetUp() override {
     MantTest::SetUp();
-    g_pushed.clear();
-    font_file_reset();
-    set_font_push_function(remember);
+    reset_screen_fonts();
   }
   void TearDown() override {
-    set_font_push_function(nullptr);
-    font_file_reset();
+    reset_screen_fonts();
     MantTest::TearDown();
+  }
+  static FontSpec Current() {
+    FontSpec font{};
+    EXPECT_TRUE(current_screen_font(&font));
+    return font;
   }
 };
 
 TEST_F(FontFileTest, FirstLineGivesTheScreenFont) {
   WriteFile("QZFONT.PPN", "18;9;BOLD;Courier New\r\n");
   EXPECT_EQ(load_font_file(), 0);
-  ASSERT_EQ(g_pushed.size(), 1u);
-  EXPECT_EQ(g_pushed[0].height, 18);
-  EXPECT_EQ(g_pushed[0].width, 9);
-  EXPECT_EQ(g_pushed[0].weight, 700);
-  EXPECT_EQ(g_pushed[0].face, "Courier New");
-  FontFileFont font{};
-  ASSERT_TRUE(font_file_font(&font));
+  ASSERT_EQ(screen_font_depth(), 1);
+  FontSpec font = Current();
   EXPECT_EQ(font.height, 18);
+  EXPECT_EQ(font.width, 9);
+  EXPECT_EQ(font.weight, 700);
   EXPECT_STREQ(font.face, "Courier New");
   EXPECT_EQ(option_stack_depth(), 0);
 }
 
 TEST_F(FontFileTest, MissingFilePushesNothing) {
   EXPECT_EQ(load_font_file(), 0xFFFF);
-  EXPECT_TRUE(g_pushed.empty());
-  EXPECT_FALSE(font_file_font(nullptr));
+  EXPECT_EQ(screen_font_depth(), 0);
   EXPECT_EQ(option_stack_depth(), 0);
 }
 
@@ -64,15 +48,15 @@ TEST_F(FontFileTest, Descriptions) {
     const char* face;
   } cases[] = {
       {"18;9;BOLD;Courier New", 18, 9, 700, "Courier New"},
-      {";9;;Lucida Console", 0, 9, 400, "Lucida Console"},   // an empty height gives 0
-      {"20;10;bold;  Arial  ", 20, 10, 400, "Arial"},         // only upper-case BOLD is bold
+      {";9;;Lucida Console", 0, 9, 400, "Lucida Console"},  // an empty height gives 0
+      {"20;10;bold;  Arial  ", 20, 10, 400, "Arial"},        // only upper-case BOLD is bold
       {"16;8;EXTRABOLD;X", 16, 8, 700, "X"},
       {"16;8", 16, 8, 400, ""},
       {"16;8;;0123456789012345678901234567890", 16, 8, 400, "0123456789012345678901234567890"},  // 31
       {"16;8;;01234567890123456789012345678901", 16, 8, 400, ""},                                // 32
   };
   for (const auto& c : cases) {
-    FontFileFont font = parse_font_description(sv(c.text));
+    FontSpec font = parse_font_description(sv(c.text));
     EXPECT_EQ(font.height, c.height) << c.text;
     EXPECT_EQ(font.width, c.width) << c.text;
     EXPECT_EQ(font.weight, c.weight) << c.text;
@@ -83,28 +67,27 @@ TEST_F(FontFileTest, Descriptions) {
 TEST_F(FontFileTest, OnlyTheFirstItemOfTheJoinedLinesCounts) {
   WriteFile("QZFONT.PPN", "14;7;;Liberation Mono\n30;15;BOLD;Other\n");
   EXPECT_EQ(load_font_file(), 0);
-  ASSERT_EQ(g_pushed.size(), 1u);
-  EXPECT_EQ(g_pushed[0].height, 14);
-  EXPECT_EQ(g_pushed[0].weight, 400);
-  EXPECT_EQ(g_pushed[0].face, "Liberation Mono");
+  ASSERT_EQ(screen_font_depth(), 1);
+  FontSpec font = Current();
+  EXPECT_EQ(font.height, 14);
+  EXPECT_EQ(font.weight, 400);
+  EXPECT_STREQ(font.face, "Liberation Mono");
 }
 
 TEST_F(FontFileTest, FoundInTheDocumentFolders) {
   WriteFile("docs/QZFONT.PPN", "12;6;BOLD;Mono\n");
   ASSERT_EQ(env_write(env::settings, env::docpath, sv(folder_ + "/docs")), 0);
   EXPECT_EQ(load_font_file(), 0);
-  ASSERT_EQ(g_pushed.size(), 1u);
-  EXPECT_EQ(g_pushed[0].face, "Mono");
+  EXPECT_STREQ(Current().face, "Mono");
 }
 
-TEST_F(FontFileTest, WithoutAPushFunctionTheFontIsKept) {
-  set_font_push_function(nullptr);
+TEST_F(FontFileTest, AFullFontStackKeepsItsFonts) {
+  for (int i = 0; i < kScreenFontSlots; ++i) ASSERT_EQ(push_screen_font(10, 5, 400, sv("Base")), 0);
   WriteFile("QZFONT.PPN", "18;9;BOLD;Courier New\n");
   EXPECT_EQ(load_font_file(), 0);
-  EXPECT_TRUE(g_pushed.empty());
-  FontFileFont font{};
-  ASSERT_TRUE(font_file_font(&font));
-  EXPECT_EQ(font.weight, 700);
+  EXPECT_EQ(screen_font_depth(), kScreenFontSlots);
+  EXPECT_STREQ(Current().face, "Base");
+  EXPECT_EQ(option_stack_depth(), 0);
 }
 
 }  // namespace
