@@ -96,6 +96,8 @@ struct UiState {
   std::uint32_t last_click_time = 0;
   std::int32_t last_click_x = 0, last_click_y = 0;
   WindowHandle close_pressed = 0;
+  WindowHandle drag_window = 0;            // moved by its caption
+  std::int32_t drag_dx = 0, drag_dy = 0;
   WindowHandle bar_window = 0;             // scroll bar thumb being dragged
   std::int32_t bar_index = 0, bar_grab = 0;
   // resources

@@ -88,6 +88,12 @@ void mouse_down(const DisplayEvent& e) {
         ui.close_pressed = target;
         return;
       }
+      if (gfx_rect_contains(f.caption_rect, in_outer.x, in_outer.y) && !r->maximised) {
+        ui.drag_window = target;
+        ui.drag_dx = in_outer.x;
+        ui.drag_dy = in_outer.y;
+        return;
+      }
       if (ui_is_enabled(target)) ui_scroll_bar_press(target, in_outer);
       return;
     }
@@ -117,6 +123,10 @@ void mouse_down(const DisplayEvent& e) {
 
 void mouse_up(const DisplayEvent& e) {
   GfxPoint point{e.x, e.y};
+  if (ui.drag_window) {
+    ui.drag_window = 0;
+    return;
+  }
   if (ui.bar_window) {
     ui_scroll_bar_drag(point, true);
     return;
@@ -146,6 +156,14 @@ void mouse_up(const DisplayEvent& e) {
 
 void mouse_move(const DisplayEvent& e) {
   GfxPoint point{e.x, e.y};
+  if (ui.drag_window) {
+    if (ui_record(ui.drag_window))
+      ui_set_window_pos(ui.drag_window, 0, point.x - ui.drag_dx, point.y - ui.drag_dy, 0, 0,
+                        swp::no_size | swp::no_zorder | swp::no_activate);
+    else
+      ui.drag_window = 0;
+    return;
+  }
   if (ui.bar_window) {
     ui_scroll_bar_drag(point, false);
     return;

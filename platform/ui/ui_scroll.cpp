@@ -51,19 +51,20 @@ GfxRect bar_rect(const WindowRecord* r, std::int32_t bar) {
   return bar == sb::vert ? f.vbar : f.hbar;
 }
 
+// A small filled triangle pointing up or down (vertical) or left or right.
 void arrow(GfxDc dc, GfxRect box, bool vertical, bool less) {
-  std::int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2, s = 4;
+  std::int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2, s = 4, h = 2;
   GfxPoint pts[3];
   if (vertical) {
-    std::int32_t d = less ? -s / 2 : s / 2;
-    pts[0] = GfxPoint{cx - s, cy - d};
-    pts[1] = GfxPoint{cx + s, cy - d};
-    pts[2] = GfxPoint{cx, cy + d * 1};
-    if (less) { pts[0].y = cy + s / 2; pts[1].y = cy + s / 2; pts[2].y = cy - s / 2; }
-    else { pts[0].y = cy - s / 2; pts[1].y = cy - s / 2; pts[2].y = cy + s / 2; }
+    std::int32_t base = less ? cy + h : cy - h, tip = less ? cy - h : cy + h;
+    pts[0] = GfxPoint{cx - s, base};
+    pts[1] = GfxPoint{cx + s, base};
+    pts[2] = GfxPoint{cx, tip};
   } else {
-    if (less) { pts[0] = GfxPoint{cx + s / 2, cy - s}; pts[1] = GfxPoint{cx + s / 2, cy + s}; pts[2] = GfxPoint{cx - s / 2, cy}; }
-    else { pts[0] = GfxPoint{cx - s / 2, cy - s}; pts[1] = GfxPoint{cx - s / 2, cy + s}; pts[2] = GfxPoint{cx + s / 2, cy}; }
+    std::int32_t base = less ? cx + h : cx - h, tip = less ? cx - h : cx + h;
+    pts[0] = GfxPoint{base, cy - s};
+    pts[1] = GfxPoint{base, cy + s};
+    pts[2] = GfxPoint{tip, cy};
   }
   GfxBrush brush = gfx_select_brush(dc, ui_system_brush(syscolour::button_text));
   gfx_set_pen(dc, 0, 0);

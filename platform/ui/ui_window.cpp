@@ -187,6 +187,7 @@ bool ui_destroy_window(WindowHandle window) {
   if (ui.capture && ui_is_within(ui.capture, window)) ui_release_capture();
   if (ui.bar_window && ui_is_within(ui.bar_window, window)) ui.bar_window = 0;
   if (ui.close_pressed == window) ui.close_pressed = 0;
+  if (ui.drag_window == window) ui.drag_window = 0;
   ui_send_message(window, msg::destroy, 0, 0);
   std::vector<WindowHandle> children = ui_record(window)->children;
   for (WindowHandle c : children) ui_destroy_window(c);

@@ -225,3 +225,26 @@ TEST_F(UiWindowManager, ActiveDialogReceivesTheKeyboard) {
   ui_get_text(field, text, sizeof text);
   EXPECT_STREQ(text, "2");
 }
+
+TEST_F(UiWindowManager, CaptionDragMovesTheWindow) {
+  WindowHandle w = top("Drag", 0, 100);
+  GfxRect before = ui_get_window_rect(w);
+  DisplayEvent e{};
+  e.button = 1;
+  e.kind = display_event::mouse_down;
+  e.x = before.left + 40;
+  e.y = before.top + 10;
+  display_inject_event(e);
+  e.kind = display_event::mouse_move;
+  e.x += 30;
+  e.y += 20;
+  display_inject_event(e);
+  e.kind = display_event::mouse_up;
+  display_inject_event(e);
+  pump();
+  GfxRect after = ui_get_window_rect(w);
+  EXPECT_EQ(after.left, before.left + 30);
+  EXPECT_EQ(after.top, before.top + 20);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_TRUE(events.empty());  // the window's client saw nothing of it
+}
