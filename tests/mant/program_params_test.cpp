@@ -67,6 +67,10 @@ TEST_F(ParamsTest, AbsentOptionsComeFromVariables) {
   EXPECT_EQ(shown([] { return parameter_value(param::maxlin, 0, sv("")); }), "7");
   // Names with "(" are never evaluated.
   EXPECT_EQ(shown([] { return parameter_value(param::ik1, 0, sv("")); }), "");
+  // A parameter given nowhere is empty and records no error.
+  EXPECT_EQ(shown([] { return parameter_value(param::writecab0, 0, sv("")); }), "");
+  EXPECT_EQ(shown([] { return parameter_value(param::beginfld, 0, sv("")); }), "");  // 0 shows as nothing
+  EXPECT_EQ(last_error(), 0u);
 }
 
 TEST_F(ParamsTest, CurrentParameterReadsTheTopOfTheOptionStack) {
