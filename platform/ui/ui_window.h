@@ -139,7 +139,9 @@ GfxRect ui_window_rect_for_client(GfxRect client, std::uint32_t style, std::uint
 WindowHandle ui_window_from_point(GfxPoint screen_point);
 
 // Focus, activation, capture, z-order.
-// Gives the keyboard focus (msg::kill_focus, msg::set_focus); activates its top-level window. Returns the previous.
+// Gives the keyboard focus (msg::kill_focus, msg::set_focus; 0 takes it away) and activates its
+// top-level window. Returns the previous focus; 0 when the window is gone or it or its top-level
+// window is disabled (the focus then stays).
 WindowHandle ui_set_focus(WindowHandle window);
 WindowHandle ui_get_focus();
 // The active top-level window (the one that receives the keyboard): brought to the top with its owned windows.
@@ -149,7 +151,8 @@ WindowHandle ui_get_active();
 bool ui_bring_to_top(WindowHandle window);
 // The highest visible top-level window.
 WindowHandle ui_top_window();
-// Mouse messages go to the capture window until released; returns the previous capture.
+// Mouse messages go to the capture window until released (msg::capture_changed tells the one that
+// loses it); returns the previous capture.
 WindowHandle ui_set_capture(WindowHandle window);
 bool ui_release_capture();
 WindowHandle ui_get_capture();
