@@ -7,6 +7,7 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/expr/builtin_table.h"
+#include "runtime/mant/font_file.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -103,6 +104,7 @@ ResultCode runtime_application_init(StringValue identifier, StringValue descript
     d = g_hooks.default_language();
   if (!d) d = set_application_identity(identifier, description);
   if (!d && dictionary_wanted(identifier, options)) d = load_application_dictionary(options);
+  if (!d) load_font_file();  // screen fonts are optional: the result is not used
   if (g_hooks.startup_diagnostic) d = g_hooks.startup_diagnostic(d);
   if ((d == 0 || d == rc::load_string_error) && callback) d = callback(static_cast<std::uint16_t>(options * 16 + 2));
   if (!d) clear_error_record();
