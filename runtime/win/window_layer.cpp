@@ -1,0 +1,24 @@
+#include "runtime/win/window_layer.h"
+
+#include "runtime/screens/form_table.h"
+#include "runtime/win/control_procedures.h"
+#include "runtime/win/input_capture.h"
+#include "runtime/win/message_popup.h"
+#include "runtime/win/owner_button_paint.h"
+#include "runtime/win/screen_font.h"
+#include "runtime/win/screen_size.h"
+#include "runtime/win/text_grid.h"
+#include "runtime/win/window_stack.h"
+
+void window_layer_reset() {
+  close_message_popup();
+  release_control_resources(true);
+  release_caption_fonts();
+  form_tables_reset();
+  reset_window_stack();
+  reset_screen_fonts();
+  reset_text_grids();
+  set_fixed_screen_size(0, 0);
+  reset_key_capture();
+  reset_control_procedures();
+}
