@@ -22,6 +22,13 @@
 #include "runtime/win/window_layer.h"
 
 class WinTest : public ::testing::Test {
+ public:
+  static std::string text_of(WindowHandle window) {
+    char buffer[512];
+    std::int32_t n = ui_get_text(window, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? n : 0);
+  }
+
  protected:
   static constexpr int kScreenWidth = 1024;
   static constexpr int kScreenHeight = 768;
@@ -73,11 +80,6 @@ class WinTest : public ::testing::Test {
   static std::string str(StringValue value) {
     if (!value.pointer) return "<error " + std::to_string(value.length) + ">";
     return std::string(value.pointer, value.length);
-  }
-  static std::string text_of(WindowHandle window) {
-    char buffer[512];
-    std::int32_t n = ui_get_text(window, buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
   }
   // Where screenshots of the tests go: the build folder's "screenshots" folder.
   static std::string screenshot_path(const std::string& name) {
