@@ -1,0 +1,239 @@
+// tallyra-tool import: inserts one record per CSV row. The header line names the fields (any
+// order, any subset); each value is formatted for its field as field writes do. A row that does
+// not fit is reported with its line number and nothing of it is stored. The file's update
+// relations run for every insert, as the till's stores run them, unless --no-relations.
+#include "tools/tool_import.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/text/encoding.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/data/update_relations.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+#include "platform/fs/file_system.h"
+#include "tools/tool_eval.h"
+#include "tools/tool_start.h"
+
+const char kImportUsage[] =
+    "  import [--app FOLDER] FILE CSV [--no-relations]\n"
+    "      Inserts one record per row of the CSV file into the data file FILE. The\n"
+    "      header line names the fields, in any order and any subset; the values are\n"
+    "      UTF-8 and are formatted for each field's type and width. A row that does not\n"
+    "      fit (an unknown field, a number too wide) is reported with its line number\n"
+    "      and nothing of it is stored. The file's update relations run for every\n"
+    "      insert unless --no-relations. Exit status 1 when a row was refused.\n";
+
+namespace {
+
+// A value in Windows-1252; false when it holds a character outside it.
+bool windows_text(const std::string& utf8, std::string* out) {
+  if (!text_is_valid_utf8(utf8.data(), utf8.size())) return false;
+  *out = text_utf8_to_cp1252_string(utf8, kTextDrop);
+  return text_cp1252_to_utf8_string(*out) == utf8;
+}
+
+std::string utf8_name(std::uint16_t file, std::uint16_t field) {
+  const StackMark mark = work_stack_mark();
+  std::string name = text_cp1252_to_utf8_string(sv_view(field_name(file, field)));
+  work_stack_release(mark);
+  return name;
+}
+
+// Opens every other data file whose data file exists, so that update relations reach them.
+void open_related_files(std::uint16_t file) {
+  for (std::uint16_t f = 1; f <= file_count(); ++f) {
+    if (f == file || data_file_is_open(f)) continue;
+    const StackMark mark = work_stack_mark();
+    StringValue path = data_file_path(f, dict::kind_data);
+    bool exists = string_value_code(path) == 0 && fs_exists(sv_view(path));
+    work_stack_release(mark);
+    if (exists) data_file_open(f, 0);
+  }
+}
+
+}  // namespace
+
+bool csv_parse(const std::string& text, std::vector<CsvRow>* rows, std::size_t* bad_line) {
+  std::size_t line = 1;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  if (n >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;  // a byte-order mark
+  while (i < n) {
+    CsvRow row{line, {}};
+    std::string field;
+    bool row_done = false;
+    while (!row_done) {
+      field.clear();
+      if (i < n && text[i] == '"') {
+        const std::size_t quote_line = line;
+        ++i;
+        for (;;) {
+          if (i >= n) {
+            *bad_line = quote_line;
+            return false;
+          }
+          if (text[i] == '"') {
+            if (i + 1 < n && text[i + 1] == '"') {
+              field += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (text[i] == '\n') ++line;
+          field += text[i++];
+        }
+        // Anything up to the next separator is kept as written.
+        while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') field += text[i++];
+      } else {
+        while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') field += text[i++];
+      }
+      row.fields.push_back(field);
+      if (i < n && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < n && text[i] == '\r') ++i;
+      if (i < n && text[i] == '\n') ++i;
+      ++line;
+      row_done = true;
+    }
+    if (!(row.fields.size() == 1 && row.fields[0].empty())) rows->push_back(row);
+  }
+  return true;
+}
+
+int tool_import(const char* program, int argc, const char* const* argv, FILE* out, FILE* err) {
+  ToolArguments arguments;
+  if (!tool_parse_arguments("import", argc, argv, {}, &arguments, err)) return tool_exit::usage;
+  bool no_relations = false;
+  tool_option(arguments, "--no-relations", &no_relations);
+  if (arguments.words.size() != 2 || arguments.options.size() != (no_relations ? 1u : 0u)) {
+    std::fprintf(err, "tallyra-tool import: expected FILE CSV [--no-relations]\n\n%s", kImportUsage);
+    return tool_exit::usage;
+  }
+  const std::string csv_path = tool_absolute_path(arguments.words[1]);
+  std::ifstream in(csv_path, std::ios::binary);
+  if (!in) {
+    std::fprintf(err, "tallyra-tool import: %s cannot be read\n", arguments.words[1].c_str());
+    return tool_exit::startup_failed;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<CsvRow> rows;
+  std::size_t bad_line = 0;
+  if (!csv_parse(text, &rows, &bad_line)) {
+    std::fprintf(err, "%s:%zu: a quoted value is not closed\n", arguments.words[1].c_str(), bad_line);
+    return tool_exit::startup_failed;
+  }
+  if (rows.empty()) {
+    std::fprintf(err, "%s: no header line\n", arguments.words[1].c_str());
+    return tool_exit::startup_failed;
+  }
+  if (tool_runtime_start(program, arguments.app, true, err) != 0) return tool_exit::startup_failed;
+  const char* csv_name = arguments.words[1].c_str();
+  int result = tool_exit::ok;
+  const std::uint16_t file = tool_data_file(arguments.words[0]);
+  std::vector<std::uint16_t> columns;
+  if (file == 0) {
+    std::fprintf(err, "tallyra-tool import: the dictionary has no data file %s\n", arguments.words[0].c_str());
+    result = tool_exit::startup_failed;
+  } else {
+    for (const std::string& name : rows[0].fields) {
+      std::string windows;
+      const StackMark mark = work_stack_mark();
+      std::uint16_t field = windows_text(name, &windows) ? field_number_by_name(file, sv(windows)) : 0xFFFF;
+      work_stack_release(mark);
+      if (field == 0xFFFF) {
+        std::fprintf(err, "%s:%zu: unknown field %s of %s\n", csv_name, rows[0].line, name.c_str(), arguments.words[0].c_str());
+        result = tool_exit::startup_failed;
+      }
+      columns.push_back(field);
+    }
+  }
+  std::size_t stored = 0, refused = 0;
+  if (result == tool_exit::ok) {
+    ResultCode code = data_file_open(file, open_flag::exclusive | open_flag::make_current);
+    if (code >= 128) {
+      std::fprintf(err, "tallyra-tool import: %s\n", tool_failure_text(code).c_str());
+      result = tool_exit::startup_failed;
+    } else {
+      const std::uint16_t group_mark = env_count(kUpdateRelationGroup);
+      StackMark mark = work_stack_mark();
+      std::string selector;
+      if (!no_relations) {
+        open_related_files(file);
+        state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(file));
+        code = load_update_relations(file, sv(""));
+        if (code >= 128) {
+          std::fprintf(err, "tallyra-tool import: the update relations do not load: %s\n", tool_failure_text(code).c_str());
+          result = tool_exit::startup_failed;
+        }
+        selector = std::string(sv_view(update_selector(sv(""), group_mark)));
+      }
+      work_stack_release(mark);
+      for (std::size_t r = 1; r < rows.size() && code < 128; ++r) {
+        const CsvRow& row = rows[r];
+        std::string problem;
+        clear_record(file, 0);
+        if (row.fields.size() > columns.size()) problem = "more values than the header names";
+        for (std::size_t c = 0; c < row.fields.size() && c < columns.size() && problem.empty(); ++c) {
+          std::string value;
+          if (!windows_text(row.fields[c], &value)) {
+            problem = "the value of " + utf8_name(file, columns[c]) + " holds a character the data files cannot keep";
+            break;
+          }
+          if (value.size() > 0xFFFF || write_field(file, columns[c], sv(value)) != 0) {
+            problem = "the value of " + utf8_name(file, columns[c]) + " does not fit the field";
+            record_error(2, 0, 0, 0);
+            error_detail_clear();
+          }
+        }
+        if (!problem.empty()) {
+          std::fprintf(err, "%s:%zu: %s; the row is not stored\n", csv_name, row.line, problem.c_str());
+          ++refused;
+          continue;
+        }
+        mark = work_stack_mark();
+        const std::uint32_t before = data_file_live_count(file);
+        ResultCode stored_code = no_relations ? data_file_insert(file)
+                                              : store_record_with_updates(store_flag::insert, file, sv(selector), sv(""));
+        work_stack_release(mark);
+        if (stored_code >= 128) {
+          std::fprintf(err, "%s:%zu: %s\n", csv_name, row.line, tool_failure_text(stored_code).c_str());
+          record_error(2, 0, 0, 0);
+          error_detail_clear();
+          // A failing update statement leaves the record stored.
+          if (data_file_live_count(file) > before) {
+            ++stored;
+            std::fprintf(err, "%s:%zu: the record is stored, its update relations did not all run\n", csv_name, row.line);
+          } else {
+            ++refused;
+          }
+          result = tool_exit::startup_failed;
+          continue;
+        }
+        ++stored;
+      }
+      code = data_file_close(file);
+      if (code >= 128) {
+        std::fprintf(err, "tallyra-tool import: %s\n", tool_failure_text(code).c_str());
+        result = tool_exit::startup_failed;
+      }
+    }
+  }
+  if (refused) result = tool_exit::startup_failed;
+  if (file != 0 && !columns.empty())
+    std::fprintf(out, "%zu records stored, %zu rows refused\n", stored, refused);
+  std::fflush(out);
+  tool_runtime_finish();
+  return result;
+}

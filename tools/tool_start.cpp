@@ -1,0 +1,171 @@
+#include "tools/tool_start.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/text/encoding.h"
+#include "pos/pos_constants.h"
+#include "pos/pos_hooks.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/update_relations.h"
+#include "runtime/startup/command_line.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+#include "runtime/startup/error_report.h"
+#include "runtime/startup/process_arguments.h"
+#include "runtime/startup/runtime_start.h"
+
+namespace {
+
+std::string g_document_folder;  // runtime form, "\" separators
+
+ResultCode tool_application_event(std::uint16_t event) {
+  if ((event & 0xF) == 1) return env_write(env::settings, env::docpath, sv(g_document_folder));
+  return 0;
+}
+
+std::string start_folder() {
+  char here[4096];
+  return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
+}  // namespace
+
+bool tool_parse_arguments(const char* command, int argc, const char* const* argv,
+                          const std::vector<std::string>& value_options, ToolArguments* out, FILE* err) {
+  for (int i = 0; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+      std::string name = word;
+      std::string value;
+      bool has_value = false;
+      std::string::size_type equals = word.find('=');
+      if (equals != std::string::npos) {
+        name = word.substr(0, equals);
+        value = word.substr(equals + 1);
+        has_value = true;
+      }
+      bool takes_value = name == "--app";
+      for (const std::string& option : value_options) takes_value = takes_value || option == name;
+      if (takes_value && !has_value) {
+        if (i + 1 >= argc) {
+          std::fprintf(err, "tallyra-tool %s: %s needs a value\n", command, name.c_str());
+          return false;
+        }
+        value = argv[++i];
+        has_value = true;
+      }
+      if (name == "--app") {
+        out->app = value;
+        if (value.empty()) {
+          std::fprintf(err, "tallyra-tool %s: --app needs a folder\n", command);
+          return false;
+        }
+      } else {
+        out->options.push_back(has_value ? name + "=" + value : name);
+      }
+    } else {
+      out->words.push_back(word);
+    }
+  }
+  return true;
+}
+
+std::string tool_option(const ToolArguments& arguments, const std::string& name, bool* present) {
+  if (present) *present = false;
+  for (const std::string& option : arguments.options) {
+    if (option == name) {
+      if (present) *present = true;
+      return "";
+    }
+    if (option.compare(0, name.size() + 1, name + "=") == 0) {
+      if (present) *present = true;
+      return option.substr(name.size() + 1);
+    }
+  }
+  return "";
+}
+
+std::string tool_absolute_path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return start_folder() + "/" + path;
+}
+
+ResultCode tool_runtime_start(const char* program, const std::string& app, bool dictionary, FILE* err) {
+  std::string folder = tool_absolute_path(app.empty() ? std::string(".") : app);
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(err, "tallyra-tool: the folder %s cannot be entered\n", folder.c_str());
+    return rc::file_not_found;
+  }
+  folder = start_folder();
+  pool_configure(kPosStackSize, 0xFFFF);
+  if (pool_init() != 0) {
+    std::fprintf(err, "tallyra-tool: the memory pool cannot be set up\n");
+    return rc::out_of_memory;
+  }
+  pos_install_hooks();
+  update_relations_forget();
+  std::string windows_folder = text_utf8_to_cp1252_string(folder, '?');
+  for (char& c : windows_folder) {
+    if (c == '/') c = '\\';
+  }
+  g_document_folder = windows_folder;
+  std::vector<std::string> arguments = {program && *program ? program : "tallyra-tool",
+                                        "/DPATH:\"" + windows_folder + "\""};
+  std::vector<const char*> vector;
+  for (const std::string& a : arguments) vector.push_back(a.c_str());
+  const StringValue line = process_command_line(static_cast<int>(vector.size()), vector.data());
+  const std::uint8_t options = dictionary ? kPosStartOptions
+                                          : static_cast<std::uint8_t>(kPosStartOptions & ~start_option::load_dictionary);
+  ResultCode code = runtime_start(nullptr, kCommandLineText, line, nullptr, sv(kPosIdentifier), sv(kPosDescription),
+                                  options, tool_application_event);
+  if (code >= 128) {
+    std::fprintf(err, "tallyra-tool: the runtime does not start: %s\n", tool_failure_text(code).c_str());
+    data_files_close_all();
+    runtime_shutdown();
+    return code;
+  }
+  return 0;
+}
+
+void tool_runtime_finish() {
+  data_files_close_all();
+  update_relations_forget();
+  runtime_finish(tool_application_event, 0);
+}
+
+std::string tool_failure_text(ResultCode code) {
+  const StackMark mark = work_stack_mark();
+  std::string text = "code " + std::to_string(code) + ": " + std::string(sv_view(code_message(code)));
+  const std::string detail(sv_view(error_detail_text()));
+  work_stack_release(mark);
+  if (!detail.empty()) text += " (" + detail + ")";
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text_cp1252_to_utf8_string(text);
+}
+
+unsigned short tool_data_file(const std::string& name) {
+  if (name.empty()) return 0;
+  bool digits = true;
+  for (char c : name) digits = digits && c >= '0' && c <= '9';
+  if (digits) {
+    unsigned long n = std::strtoul(name.c_str(), nullptr, 10);
+    return n >= 1 && n <= file_count() ? static_cast<unsigned short>(n) : 0;
+  }
+  const StackMark mark = work_stack_mark();
+  std::string windows = text_utf8_to_cp1252_string(name, '?');
+  unsigned short f = file_number_by_name(sv(windows));
+  if (f == 0) {
+    // Logical names are kept in small letters.
+    for (char& c : windows) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    f = file_number_by_name(sv(windows));
+  }
+  work_stack_release(mark);
+  return f;
+}
