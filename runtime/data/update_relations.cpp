@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/delimited_list.h"
+#include "runtime/core/memory_pool.h"
 #include "runtime/core/text_compare.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
@@ -30,13 +31,18 @@ constexpr std::uint16_t kLoadedNone = 0xFFFE;      // the file has no lines: loa
 std::uint16_t g_first[dict::max_files + 1];
 std::uint16_t g_count[dict::max_files + 1];
 bool g_ready = false;
+// The store the lists were loaded into: a new pool or a new store means nothing is loaded.
+std::uint32_t g_pool_generation = 0;
+const void* g_store = nullptr;
 
 void ensure_ready() {
-  if (g_ready) return;
+  if (g_ready && g_pool_generation == pool_generation() && g_store == env_block()) return;
   for (std::uint16_t i = 0; i <= dict::max_files; ++i) {
     g_first[i] = kNoUpdateRelations;
     g_count[i] = 0;
   }
+  g_pool_generation = pool_generation();
+  g_store = env_block();
   g_ready = true;
 }
 

@@ -2,6 +2,9 @@
 // the recovery operations, backup and restore.
 #include "runtime/mant/reorganise.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -177,6 +180,57 @@ TEST_F(Reorganise, RecoveryUnlocksReorganisesAndBacksUp) {
   EXPECT_EQ(Read("items.FD").size(), 1u * kLength);
   EXPECT_EQ(Read("Backups/items.FD"), Read("items.FD"));
   EXPECT_EQ(Read("Backups/items.DIR"), Read("items.DIR"));
+}
+
+// A process that dies in the middle of a reorganisation (after k records were stored again),
+// then a record stored before the next reorganisation: every record is there exactly once.
+TEST_F(Reorganise, AProcessDyingMidwayLosesNothing) {
+  for (int k : {0, 1, 40, 63, 64, 65, 89}) {
+    SCOPED_TRACE(k);
+    std::vector<std::string> codes;
+    std::set<std::string> deleted;
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%03d", (i * 37) % 100);
+      codes.push_back(code);
+      if (i % 10 == 3) deleted.insert(code);
+    }
+    Build(codes, deleted);
+    for (int i = 0; i < 100; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%03d", i);
+      if (!deleted.count(code)) expected += std::string(code) + ",";
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static int stop_at;
+      static int seen;
+      stop_at = k;
+      seen = 0;
+      reorganise_file(kItems, [](StringValue, std::uint32_t, void*) {
+        if (seen++ == stop_at) _exit(0);
+      }, nullptr);
+      _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended before its last record";
+    ASSERT_TRUE(Exists("items.TMP"));
+    // The till stores one more record before the next reorganisation.
+    ASSERT_LT(data_file_open(kItems, 0), 128);
+    StringValue buffer = record_buffer(kItems, 1);
+    std::memcpy(const_cast<char*>(buffer.pointer), Record("NEW", "late").data(), kLength);
+    ASSERT_LT(data_file_insert(kItems), 128);
+    ASSERT_EQ(data_file_close(kItems), 0);
+    ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+    EXPECT_EQ(Walk(1), expected + "NEW,");
+    EXPECT_EQ(Read("items.FD").size(), (90u + 1u) * kLength);
+    EXPECT_FALSE(Exists("items.TMP"));
+    std::filesystem::remove(folder_ + "/items.FD");
+    std::filesystem::remove(folder_ + "/items.DIR");
+  }
 }
 
 class Backup : public Reorganise {
