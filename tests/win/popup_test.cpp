@@ -1,0 +1,237 @@
+// The choice pop-up driven by keys and clicks, message boxes and their answers, the message pop-up,
+// the pop-up menu and the progress hooks.
+#include <string>
+
+#include "runtime/core/last_error.h"
+#include "runtime/startup/choice_popup.h"
+#include "runtime/startup/error_detail.h"
+#include "runtime/startup/message_box.h"
+#include "runtime/startup/message_catalogue.h"
+#include "runtime/win/message_popup.h"
+#include "runtime/win/popup_menu.h"
+#include "runtime/win/screen_font.h"
+#include "runtime/win/text_grid.h"
+#include "runtime/win/window_create.h"
+#include "runtime/win/window_procedures.h"
+#include "runtime/win/window_stack.h"
+#include "tests/win/win_fixture.h"
+
+namespace {
+
+class PopupTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    ASSERT_EQ(push_screen_font(19, 10, 400, sv("Courier New")), 0);
+    main_ = create_app_window(2, 0, sv("Main"), 0, 60, 20, standard_window_procedure);
+    ASSERT_NE(main_, 0);
+    set_show_mode(-1);
+  }
+  std::uint16_t choose(const char* items, std::uint16_t flags) {
+    return choose_item(sv("Elija"), sv(items), flags);
+  }
+  WindowHandle main_ = 0;
+};
+
+TEST_F(PopupTest, ButtonsDownThenEnterChoosesTheLast) {
+  ui_driver_wait_top("Elija");
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::enter, 0);
+  EXPECT_EQ(choose("Uno,Dos,Tres", 1), 3);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(state_word_get(sysvar::stat), 3);
+  // The pop-up stays until the caller closes it; its owner is disabled meanwhile.
+  EXPECT_NE(ui_find_window("Elija"), 0);
+  EXPECT_FALSE(ui_is_enabled(main_));
+  EXPECT_EQ(close_choice_window(), 1);
+  EXPECT_EQ(ui_find_window("Elija"), 0);
+  EXPECT_TRUE(ui_is_enabled(main_));
+  EXPECT_EQ(top_window(), main_);
+}
+
+TEST_F(PopupTest, ButtonsDownDownEnterWrapsToTheFirst) {
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::enter, 0);
+  EXPECT_EQ(choose("Uno,Dos,Tres", 1), 1);
+  close_choice_window();
+}
+
+TEST_F(PopupTest, ButtonsUpMovesBackwardsFromTheFirst) {
+  ui_driver_key(vk::up, 0);
+  ui_driver_key(vk::up, 0);
+  ui_driver_key(vk::enter, 0);
+  EXPECT_EQ(choose("Uno,Dos,Tres", 1), 3);
+  close_choice_window();
+}
+
+TEST_F(PopupTest, EnterWithNothingPressedDoesNothingAndEscCancels) {
+  ui_driver_key(vk::enter, 0);
+  ui_driver_wait_top("Elija");
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose("Uno,Dos,Tres", 1), 0);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_find_window("Elija"), 0) << "a cancelled pop-up closes itself";
+  EXPECT_EQ(top_window(), main_);
+  EXPECT_TRUE(ui_is_enabled(main_));
+}
+
+TEST_F(PopupTest, ClickOnAButton) {
+  ui_driver_click_caption("Dos");
+  EXPECT_EQ(choose("Uno,\"Dos\",Tres", 1), 2);
+  close_choice_window();
+}
+
+TEST_F(PopupTest, CloseBoxCancels) {
+  ui_driver_close_active();
+  EXPECT_EQ(choose("Uno,Dos", 1), 0);
+  EXPECT_EQ(ui_find_window("Elija"), 0);
+}
+
+TEST_F(PopupTest, ListBoxDoubleClickOnTheSecondRow) {
+  ui_driver_double_click_row(kChoiceListId, 1);
+  EXPECT_EQ(choose("Ana,Luis,Marta", 1 | 2), 2);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  close_choice_window();
+}
+
+TEST_F(PopupTest, ListBoxEnterTakesTheCurrentRow) {
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::enter, 0);
+  EXPECT_EQ(choose("Ana,Luis,Marta", 1 | 2), 2);
+  close_choice_window();
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose("Ana,Luis,Marta", 1 | 2), 0);
+}
+
+TEST_F(PopupTest, EmptyCaptionShowsNothing) {
+  EXPECT_EQ(choose_item(sv(""), sv("a,b"), 1), 0xFFFF);
+  EXPECT_EQ(ui_window_count(), 1);
+}
+
+TEST_F(PopupTest, ManyItemsSpreadOverColumnsThatFitTheScreen) {
+  std::string items;
+  for (int i = 1; i <= 40; ++i) items += (i > 1 ? "," : "") + std::string("Item ") + std::to_string(i);
+  ui_driver_wait_top("Elija");
+  struct Check {
+    GfxRect rect{};
+  } check;
+  ui_driver_call([](void* c) { static_cast<Check*>(c)->rect = ui_get_window_rect(ui_find_window("Elija")); }, &check);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose(items.c_str(), 1), 0);
+  EXPECT_LE(check.rect.bottom - check.rect.top, kScreenHeight);
+  EXPECT_GT(check.rect.right - check.rect.left, 2 * (12 * 10));
+}
+
+struct BoxCase {
+  std::uint16_t kind;
+  const char* button;  // caption of the button pressed; null: Esc
+  std::int32_t pressed;
+};
+
+TEST_F(PopupTest, MessageBoxAnswers) {
+  message_box_set_main_window(main_);
+  StackMark mark = work_stack_mark();
+  std::uint16_t yes = message_box_answer(answer::yes), no = message_box_answer(answer::no);
+  ASSERT_NE(yes, 0);
+  ASSERT_NE(yes, no);
+  // The captions of the buttons are those the window system shows for each answer.
+  struct Case {
+    std::uint16_t kind;
+    std::int32_t button;
+    std::uint16_t expected;
+  } cases[] = {
+      {box_kind::information, answer::ok, message_box_answer(answer::ok)},
+      {box_kind::yes_no, answer::yes, yes},
+      {box_kind::yes_no, answer::no, no},
+      {box_kind::yes_no_cancel, answer::cancel, kBoxAnswerCancel},
+      {box_kind::retry_cancel, answer::retry, message_box_answer(answer::retry)},
+      {box_kind::ok_cancel, answer::cancel, kBoxAnswerCancel},
+  };
+  for (const Case& c : cases) {
+    struct Press {
+      std::int32_t button;
+    } press{c.button};
+    ui_driver_wait_top("Pregunta");
+    ui_driver_call(
+        [](void* p) {
+          // Press the button of that answer: the box's child with the answer as its id.
+          WindowHandle box = ui_get_active();
+          WindowHandle button = ui_get_item(box, static_cast<std::uint16_t>(static_cast<Press*>(p)->button));
+          if (button) ui_send_message(button, bm::click, 0, 0);
+        },
+        &press);
+    EXPECT_EQ(message_box(sv("Seguro?"), sv("Pregunta"), c.kind), c.expected) << "kind " << c.kind;
+    EXPECT_STREQ(ui_driver_failure(), "") << "kind " << c.kind;
+    ui_driver_reset();
+  }
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(message_box(sv("Seguro?"), sv("Pregunta"), box_kind::yes_no_cancel), kBoxAnswerCancel);
+  work_stack_release(mark);
+  message_box_set_main_window(0);
+}
+
+TEST_F(PopupTest, MessagePopupSizeAndReuse) {
+  EXPECT_EQ(show_message_popup(sv("Linea uno\r\nLinea dos")), 0);
+  WindowHandle popup = message_popup_window();
+  ASSERT_NE(popup, 0);
+  GfxRect r = ui_get_window_rect(popup);
+  EXPECT_EQ(r.bottom - r.top, 5 * 19) << "two lines and three more";
+  EXPECT_EQ(r.right - r.left, 9 * 10);
+  std::int32_t full_width = ui_system_metric(metric::cx_full_screen);
+  EXPECT_EQ(r.left, (full_width - 90) / 2);
+  EXPECT_EQ(show_message_popup(sv("Otra")), 0xFFFF);
+  EXPECT_EQ(message_popup_window(), popup);
+  close_message_popup();
+  EXPECT_EQ(message_popup_window(), 0);
+  EXPECT_FALSE(ui_is_window(popup));
+  close_message_popup();
+
+  std::string wide(200, 'W');
+  EXPECT_EQ(show_message_popup(sv(wide)), 0);
+  r = ui_get_window_rect(message_popup_window());
+  EXPECT_EQ(r.right - r.left, full_width - 10);
+  close_message_popup();
+}
+
+TEST_F(PopupTest, MessagePopupPaintsWhiteTextOnGrey) {
+  ASSERT_EQ(show_message_popup(sv("MMMMMMMM\r\nMMMMMMMM")), 0);
+  WindowHandle popup = message_popup_window();
+  ui_flush_screen();
+  GfxRect client = ui_get_client_rect(popup);
+  GfxPoint origin = ui_client_to_screen(popup, GfxPoint{0, 0});
+  EXPECT_EQ(ui_screen_pixel(origin.x + 1, origin.y + 1), gfx_brush_colour(gfx_stock_brush(stock::gray_brush)));
+  int white = 0;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) white += ui_screen_pixel(origin.x + x, origin.y + y) == gfx_rgb(255, 255, 255);
+  EXPECT_GT(white, 20);
+  ui_screenshot(screenshot_path("message_popup.png").c_str());
+  close_message_popup();
+}
+
+std::uint32_t menu_position() { return (200u << 16) | 300u; }
+
+TEST_F(PopupTest, PopupMenuChoiceAndDismissal) {
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::down, 0);
+  ui_driver_key(vk::enter, 0);
+  EXPECT_EQ(popup_menu(main_, sv("Uno,Dos,Tres,Cuatro"), menu_position), 3);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(popup_menu(0, sv("Uno,Dos"), menu_position), 0);
+  EXPECT_EQ(ui_window_count(), 1) << "the temporary owner is gone";
+  ui_driver_click_at(5, 5, false);
+  EXPECT_EQ(popup_menu(main_, sv("Uno,Dos"), nullptr), 0) << "a click outside dismisses it";
+}
+
+TEST_F(PopupTest, ProgressHooks) {
+  progress_step();
+  record_error(2, 0, 0, 0);
+  EXPECT_EQ(progress_cancelled(), 148);
+  EXPECT_EQ(last_error() & 0xFFFF, 148u);
+  EXPECT_EQ(str(error_detail_text()), "ProgressPopUpCancel");
+}
+
+}  // namespace
