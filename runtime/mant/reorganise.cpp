@@ -12,6 +12,8 @@
 #include "runtime/data/file_channel.h"
 #include "runtime/data/file_lock.h"
 #include "runtime/data/record_buffer.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
 #include "runtime/mant/backup.h"
 #include "runtime/startup/error_detail.h"
 
@@ -20,6 +22,7 @@ const char kRecoveryOptionNames[] = "UnLock,Reorg.,Backup,Restore";
 namespace {
 
 constexpr char kDeletedMark = 27;
+constexpr std::uint16_t kUpStatNoLocks = 2;  // _UPSTAT: files are opened under temporary names, without locks
 
 // A path of a data file's kind as a string (empty when it cannot be built).
 std::string file_path(std::uint16_t file, std::uint16_t kind) {
@@ -122,7 +125,11 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
   }
   if (fs_exists(index_path) && fs_delete(index_path) != fs_code::ok) return fail(rc::open_error, index_path);
 
+  // The records go back into the data file itself, never into a temporary stand-in of it.
+  const bool no_locks = state_word_test(sysvar::up_stat, kUpStatNoLocks);
+  state_word_flag(sysvar::up_stat, kUpStatNoLocks, false);
   ResultCode code = data_file_open(f, open_flag::exclusive);
+  state_word_flag(sysvar::up_stat, kUpStatNoLocks, no_locks);
   if (code > data_status::end) return code;
 
   std::uint16_t channel = file_open(sv(tmp_path), file_mode::read_only | file_mode::quiet);

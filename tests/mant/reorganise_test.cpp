@@ -96,6 +96,16 @@ TEST_F(Reorganise, DeletedRecordsGoAndTheIndexIsBuiltAnew) {
   EXPECT_EQ(Walk(2), "A,C,E,");
 }
 
+TEST_F(Reorganise, RecordsGoBackIntoTheDataFileAlsoWithoutLocks) {
+  Build({"B", "A"});
+  state_word_set(sysvar::up_stat, 1 | 2);
+  ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
+  EXPECT_EQ(state_word_get(sysvar::up_stat), 1 | 2);
+  state_word_set(sysvar::up_stat, 1);
+  EXPECT_EQ(Read("items.FD").size(), 2u * kLength);
+  EXPECT_EQ(Walk(1), "A,B,");
+}
+
 TEST_F(Reorganise, AnEmptyOrMissingFileGivesAnEmptyFile) {
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
   EXPECT_EQ(Read("items.FD"), "");
