@@ -12,6 +12,8 @@
 #include "platform/text/encoding.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
+#include "runtime/core/option_scan.h"
+#include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
@@ -287,7 +289,29 @@ void check_program_file(Checker* checker, const std::string& path) {
     checker->report(name, 0, "cannot be read");
     return;
   }
-  for (const Line& line : lines) check_references(checker, name, line.number, line.text);
+  for (const Line& line : lines) {
+    check_references(checker, name, line.number, line.text);
+    // The data files a program opens: FD$ names one, OPEN$ a file-set list of «file» or «file;flags».
+    if (line.text.size() < 4) continue;
+    const std::string text = line.text.substr(3);
+    for (const char* option : {"FD$", "OPEN$"}) {
+      const StackMark mark = work_stack_mark();
+      StringValue value = option_value(sv(text), sv(option), option_mode::unquoted);
+      std::vector<std::string> files;
+      std::uint32_t cursor = 0;
+      StringValue item;
+      while (string_value_code(value) == 0 && value.length && list_item_next(value, ',', &cursor, &item)) {
+        std::string file(sv_view(text_trim(item, trim::both)));
+        file = file.substr(0, file.find(';'));
+        if (!file.empty()) files.push_back(file);
+      }
+      work_stack_release(mark);
+      for (const std::string& file : files)
+        if (file_of(file) == 0)
+          checker->report(name, line.number, std::string(is_digits(file) ? "undefined file number " : "undefined data file ") +
+                                                 file + " in " + option);
+    }
+  }
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(DataTools, CheckReportsEveryProblemWithFileAndLine) {
             "62 :1R1K1=CODE{movs}\r\n"
             "61 :9R1K1=CODE{articulos}:1R2K5=NOPE{articulos}\r\n");
   app.write("TPRELUP.DAT", "0100 STOCK{articulos}=0\r\n0900 A%=1\r\n");
-  app.write("TPMAIN.PPN", "01 FD$=articulos\r\n01 CALC$=NAME{articulos}+COLOR{articulos}+X{7}\r\n");
+  app.write("TPMAIN.PPN",
+            "01 FD$=articulos\r\n01 CALC$=NAME{articulos}+COLOR{articulos}+X{7}\r\n02 FD$=clientes OPEN$='1;1,9'\r\n");
   const ToolResult bad = tool({"check"});
   EXPECT_EQ(bad.status, 1);
   for (const char* expected :
@@ -192,7 +193,8 @@ TEST_F(DataTools, CheckReportsEveryProblemWithFileAndLine) {
         "TPDICC.DAT:9: undefined file number 9", "TPDICC.DAT:9: the relation 1R2K5 names key 5",
         "TPDICC.DAT:9: unknown field NOPE of data file articulos", "TPRELUP.DAT:1: unknown field STOCK of data file articulos",
         "TPRELUP.DAT:2: undefined file number 09", "TPMAIN.PPN:2: unknown field COLOR of data file articulos",
-        "TPMAIN.PPN:2: undefined file number 7", "11 problems"})
+        "TPMAIN.PPN:2: undefined file number 7", "TPMAIN.PPN:3: undefined data file clientes in FD$",
+        "TPMAIN.PPN:3: undefined file number 9 in OPEN$", "13 problems"})
     EXPECT_NE(bad.out.find(expected), std::string::npos) << expected << "\n" << bad.out;
   EXPECT_EQ(bad.out.find("NAME{articulos}"), std::string::npos) << bad.out;
   TempFolder empty("tallyra-empty");
