@@ -11,12 +11,9 @@ namespace {
 
 class ListTest : public CoreTest {
  protected:
-  void TearDown() override {
-    // Every operation either pushes nothing or leaves exactly what its contract says; the
-    // tests release what they keep, so the stack is back at the base entry.
-    EXPECT_EQ(work_stack_mark(), 0);
-    CoreTest::TearDown();
-  }
+  // Every operation either pushes nothing or leaves exactly what its contract says; the
+  // tests release what they keep, so the stack is back at the base entry.
+  ListTest() { check_stack_ = true; }
 };
 
 // --- items ---

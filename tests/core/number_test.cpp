@@ -11,13 +11,10 @@ namespace {
 
 class NumberTest : public CoreTest {
  protected:
+  NumberTest() { check_stack_ = true; }
   void SetUp() override {
     CoreTest::SetUp();
     set_precision(2);
-  }
-  void TearDown() override {
-    EXPECT_EQ(work_stack_mark(), 0);
-    CoreTest::TearDown();
   }
   // _PRECIS lives among the integer variables (value table 7, element 32).
   static void set_precision(std::int16_t p) { value_table_set(table::integer_variables, kPrecisionVariable, &p, 2); }
