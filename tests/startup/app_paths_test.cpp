@@ -50,8 +50,8 @@ TEST_F(AppPathsTest, ProgramFolderFromTheFirstWord) {
   EXPECT_EQ(str(app_path(app_path_kind::runpath)), "C:\\APPS\\TP");
   take("\"C:\\Program Files\\Tallyra\\tallyra.exe\" /APNAME=X");
   EXPECT_EQ(str(app_path(app_path_kind::runpath)), "C:\\Program Files\\Tallyra");
-  take("/work/main/build/pos/tallyra /TRACE=1");
-  EXPECT_EQ(str(program_folder()), "\\work\\main\\build\\pos");
+  take("/srv/tallyra/build/pos/tallyra /TRACE=1");
+  EXPECT_EQ(str(program_folder()), "\\srv\\tallyra\\build\\pos");
   take("tallyra");
   EXPECT_EQ(str(program_folder()), "");
 }

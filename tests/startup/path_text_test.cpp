@@ -78,7 +78,7 @@ TEST_F(PathTextTest, ResolvePath) {
       {"", "..\\data", "data"},
       {"C:\\APPS\\TP", "..", "C:\\APPS"},
       {"C:\\APPS\\TP", "D:\\other", "D:\\other"},
-      {"/work/shop", "../data", "\\work\\data"},
+      {"/srv/shop", "../data", "\\srv\\data"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(str(resolve_path(sv(c.base), sv(c.relative))), c.expected) << c.base << " + " << c.relative;
