@@ -6,6 +6,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
+#include "runtime/data/update_relations.h"
 #include "runtime/expr/builtin_table.h"
 #include "runtime/mant/font_file.h"
 #include "runtime/expr/system_variables.h"
@@ -134,6 +135,7 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
 
 ResultCode runtime_shutdown() {
   arrays_free_all();
+  update_relations_forget();
   dictionary_reset();
   value_tables_free_all();
   if (!pool_is_initialised()) return 0;
