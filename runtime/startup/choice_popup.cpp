@@ -10,6 +10,7 @@
 #include "runtime/win/action_code.h"
 #include "runtime/win/button_pad.h"
 #include "runtime/win/message_loop.h"
+#include "runtime/win/screen_font.h"
 #include "runtime/win/screen_size.h"
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_create.h"
@@ -214,10 +215,12 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
   set_grid_margins(0, 0, 0, -1);
   WindowHandle focus = window;
   if (list) {
+    std::uint32_t bar = count > list_rows ? ws::vscroll : 0;
     WindowHandle box = ui_create_window(ws_ex::client_edge, "LISTBOX", "",
-                                        ws::child | ws::visible | ws::vscroll | ws::tab_stop | lbs::notify, kGap, kGap,
+                                        ws::child | ws::visible | ws::tab_stop | lbs::notify | bar, kGap, kGap,
                                         item_width, list_rows * row_height + 4, window, kChoiceListId, nullptr);
     if (box) {
+      apply_control_font(box, 2);
       ui_send_message(box, lb::set_item_height, 0, row_height);
       std::uint32_t cursor = 0;
       StringValue item;
