@@ -15,17 +15,16 @@ namespace {
 
 class LogTest : public MessageTest {
  protected:
+  LogTest() {
+    with_value_tables_ = true;
+    with_variables_ = true;
+  }
   void SetUp() override {
     MessageTest::SetUp();
-    ASSERT_EQ(value_tables_init(), 0);
-    ASSERT_EQ(system_variables_init(), 0);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(env_write(env::settings, env::langmodule, sv("ES")), 0);
-    log_ = path("TPlog.txt");
+    log_ = os("TPlog.txt");
     ASSERT_EQ(set_log_file(sv(log_)), 0);
-  }
-  void TearDown() override {
-    value_tables_free_all();
-    MessageTest::TearDown();
   }
   std::string log_;
 };
@@ -45,10 +44,10 @@ TEST_F(LogTest, DefaultPathFollowsTheApplicationPrefix) {
 
 TEST_F(LogTest, SetLogFileStoresThePathAndDeletesTheOldFile) {
   write("other.txt", "old");
-  ASSERT_EQ(set_log_file(sv(path("other.txt"))), 0);
-  EXPECT_EQ(str(log_file_path()), path("other.txt"));
-  EXPECT_FALSE(std::filesystem::exists(path("other.txt")));
-  EXPECT_EQ(str(env_read(env::misc, env::log_path)), path("other.txt"));
+  ASSERT_EQ(set_log_file(sv(os("other.txt"))), 0);
+  EXPECT_EQ(str(log_file_path()), os("other.txt"));
+  EXPECT_FALSE(std::filesystem::exists(os("other.txt")));
+  EXPECT_EQ(str(env_read(env::misc, env::log_path)), os("other.txt"));
 }
 
 TEST_F(LogTest, TraceLinesFollowTheLowByteOfTrace) {
@@ -77,7 +76,7 @@ TEST_F(LogTest, DefaultTraceWritesMaskOneAndErrorsAsNumbers) {
 }
 
 TEST_F(LogTest, WriteFailuresAreIgnored) {
-  ASSERT_EQ(set_log_file(sv(path("missing/folder/log.txt"))), 0);
+  ASSERT_EQ(set_log_file(sv(os("missing/folder/log.txt"))), 0);
   write_log_line(sv("x"), 1);
   EXPECT_EQ(last_error(), 0u);
   EXPECT_EQ(str(error_detail_text()), "");
@@ -98,7 +97,7 @@ TEST_F(LogTest, RecordsAreAppendedAtTheEnd) {
 }
 
 TEST_F(LogTest, RecordToAnUnopenableFileIsReported) {
-  std::string bad = path("missing/x.log");
+  std::string bad = os("missing/x.log");
   EXPECT_EQ(append_log_record(sv("t"), sv(bad)), rc::file_not_found);
   EXPECT_EQ(last_error() & 0xFFFF, rc::file_not_found);
   EXPECT_EQ(last_error() >> 16, origin::streams);
@@ -107,7 +106,7 @@ TEST_F(LogTest, RecordToAnUnopenableFileIsReported) {
 
 TEST_F(LogTest, AssertCheckPassesOnTrue) {
   assert_check(1, "MantAction");
-  EXPECT_FALSE(std::filesystem::exists(path(kAssertionLog)));
+  EXPECT_FALSE(std::filesystem::exists(os(kAssertionLog)));
 }
 
 TEST_F(LogTest, FailedAssertionLogsAndEndsTheProcess) {

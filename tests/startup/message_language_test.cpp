@@ -33,7 +33,7 @@ TEST_F(LanguageFileTest, NoFileKeepsTheBuiltInCatalogue) {
 }
 
 TEST_F(LanguageFileTest, MissingDocumentFolderIsNoFile) {
-  ASSERT_EQ(env_write(env::settings, env::docpath, sv(path("nowhere"))), 0);
+  ASSERT_EQ(env_write(env::settings, env::docpath, sv(os("nowhere"))), 0);
   EXPECT_EQ(str(message_text(sv("0009"))), "Error ");
   EXPECT_EQ(language_file_state(), language_state::failed);
   EXPECT_EQ(last_error(), 0u);
@@ -115,8 +115,8 @@ TEST_F(LanguageFileTest, StartUpMomentLooksInTheCurrentFolder) {
 }
 
 TEST_F(LanguageFileTest, BareNameIsOpenedThroughTheFolderList) {
-  std::filesystem::create_directory(path("empty"));
-  std::filesystem::create_directory(path("Docs"));
+  std::filesystem::create_directory(os("empty"));
+  std::filesystem::create_directory(os("Docs"));
   write("Docs/QZ_LANG_ES.MSJ", "0012 Doc\r\n");
   // The search uses the first folder; opening the bare name falls back to each folder of the list.
   std::string list = folder_ + "/Docs," + folder_ + "/empty";

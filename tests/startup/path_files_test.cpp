@@ -25,8 +25,8 @@ TEST_F(PathFilesTest, CurrentFolderInWindowsForm) {
 TEST_F(PathFilesTest, FindInFolders) {
   std::filesystem::create_directories(folder_ + "/one");
   std::filesystem::create_directories(folder_ + "/Two");
-  write_file("Two/tpdicc.dat", "x");
-  write_file("here.txt", "x");
+  write("Two/tpdicc.dat", "x");
+  write("here.txt", "x");
   std::string folders = win("one") + ", " + win("TWO");
   EXPECT_EQ(str(find_in_folders(sv(folders), sv("TPDICC.DAT"))), win("TWO") + "\\TPDICC.DAT");
   EXPECT_EQ(str(find_in_folders(sv(folders), sv(win("here.txt")))), win("here.txt"));
@@ -53,9 +53,9 @@ TEST_F(PathFilesTest, OverLongNamesAreRefusedOnce) {
 }
 
 TEST_F(PathFilesTest, FindFilesWithWildCards) {
-  write_file("TPA.DAT", "");
-  write_file("tpb.dat", "");
-  write_file("OTHER.TXT", "");
+  write("TPA.DAT", "");
+  write("tpb.dat", "");
+  write("OTHER.TXT", "");
   StringValue names = find_files(sv(win("TP*.DAT")));
   EXPECT_EQ(str(names), std::string("TPA.DAT\0tpb.dat", 15));
   StringValue none = find_files(sv(win("*.PPN")));
@@ -80,7 +80,7 @@ TEST_F(PathFilesTest, MakeFoldersWithoutFolderPartGives163WithThePath) {
 }
 
 TEST_F(PathFilesTest, MakeFoldersBlockedByAFile) {
-  write_file("plain", "x");
+  write("plain", "x");
   EXPECT_NE(make_folders(sv(win("plain\\sub\\x.dat"))), 0);
   EXPECT_GE(error_code(), 128);
   EXPECT_EQ(str(error_detail_text()), win("plain\\sub\\x.dat"));

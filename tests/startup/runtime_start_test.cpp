@@ -12,7 +12,7 @@
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/runtime_start.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 std::vector<std::uint16_t> g_events;
@@ -25,20 +25,17 @@ ResultCode recording_callback(std::uint16_t event) {
 
 std::string entry(std::uint16_t e) { return std::string(sv_view(env_read(env::settings, e))); }
 
-class RuntimeStart : public ::testing::Test {
+class RuntimeStart : public RuntimeFixture {
  protected:
+  RuntimeStart() {
+    started_stack_kib_ = 512;
+    folder_tag_ = "tallyra-start";
+    enter_folder_ = true;
+  }
   void SetUp() override {
     g_events.clear();
     g_phase1_result = 0;
-    folder.enter();
-    pool_configure(512, 0xFFFF);
-  }
-  void TearDown() override {
-    if (pool_is_initialised()) {
-      runtime_shutdown();
-      pool_shutdown(true);
-    }
-    record_error(2, 0, 0, 0);
+    RuntimeFixture::SetUp();
   }
   // Starts with an argument vector: the program name, then args.
   ResultCode start(std::vector<const char*> args, std::uint8_t options = 0,
@@ -47,7 +44,6 @@ class RuntimeStart : public ::testing::Test {
     return runtime_start(nullptr, static_cast<std::uint16_t>(args.size()), sv(""), args.data(), sv("TP0001"),
                          sv("Tallyra for Windows"), options, callback);
   }
-  TempFolder folder{"tallyra-start"};
 };
 
 TEST_F(RuntimeStart, StartsAndEndsWithoutLeavingABlock) {
@@ -86,10 +82,10 @@ TEST_F(RuntimeStart, TraceBitTwoLogsTheRun) {
   ASSERT_EQ(start({"/TRACE=2"}), 0);
   EXPECT_EQ(runtime_finish(nullptr, 0), 0);
   const std::string logged = "Start TP0001 Tallyra for Windows, runtime 2.20: 0\r\nEnd: 0 0\r\n";
-  EXPECT_EQ(folder.read("TPlog.txt"), logged);
+  EXPECT_EQ(read("TPlog.txt"), logged);
   ASSERT_EQ(start({}), 0);
   EXPECT_EQ(runtime_finish(nullptr, 0), 0);
-  EXPECT_EQ(folder.read("TPlog.txt"), logged) << "without the bit nothing more is logged";
+  EXPECT_EQ(read("TPlog.txt"), logged) << "without the bit nothing more is logged";
 }
 
 TEST_F(RuntimeStart, PhaseOneFailureStopsStartUp) {
@@ -119,18 +115,18 @@ std::int16_t integer_variable(const char* name) {
 }
 
 TEST_F(RuntimeStart, DictionaryFilesBecomeVariables) {
-  folder.write("TPDICC.DAT", kDictionary);
+  write("TPDICC.DAT", kDictionary);
   ASSERT_EQ(start({}, 2), 0);
   EXPECT_EQ(integer_variable("ARTICULOS"), 1);
   EXPECT_EQ(integer_variable("TICKETS"), 2);
 }
 
 TEST_F(RuntimeStart, DictionaryIsLookedForOnceMoreInTheApplicationFolder) {
-  folder.write("apps/TPDICC.DAT", kDictionary);
-  std::string dpath = "/DPATH='" + folder.path + "/apps'";
+  write("apps/TPDICC.DAT", kDictionary);
+  std::string dpath = "/DPATH='" + folder_ + "/apps'";
   ASSERT_EQ(start({dpath.c_str()}, 2), 0);
   EXPECT_EQ(integer_variable("TICKETS"), 2);
-  std::string expected = folder.path + "/apps";
+  std::string expected = folder_ + "/apps";
   for (char& c : expected) if (c == '/') c = '\\';
   EXPECT_EQ(entry(env::docpath), expected);
 }
