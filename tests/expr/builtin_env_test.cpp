@@ -10,20 +10,10 @@ namespace {
 
 class BuiltinEnv : public FormatTest {
  protected:
-  void SetUp() override {
-    FormatTest::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tallyra-builtin-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+  BuiltinEnv() {
+    folder_tag_ = "tallyra-builtin";
+    clear_hooks_ = true;
   }
-  void TearDown() override {
-    hook_clear_all();
-    FormatTest::TearDown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string folder_;
 };
 
 StringValue test_resolver(StringValue name, std::uint16_t mode) {

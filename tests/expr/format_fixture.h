@@ -6,17 +6,10 @@
 
 #include <string>
 
-#include "runtime/core/last_error.h"
-#include "runtime/core/memory_pool.h"
-#include "runtime/core/string_value.h"
-#include "runtime/core/value_table.h"
 #include "runtime/core/number_value.h"
-#include "runtime/core/work_stack.h"
 #include "runtime/expr/expression_evaluate.h"
-#include "runtime/expr/system_variables.h"
-#include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
-#include "runtime/startup/environment_store.h"
+#include "tests/support/runtime_fixture.h"
 
 // The Spanish catalogue's locale texts (messages 0019 and 0117).
 inline const std::string kSpanishLocale =
@@ -24,33 +17,17 @@ inline const std::string kSpanishLocale =
     "'Enero,Febrero,Marzo,Abril,Mayo,Junio,Julio,Agosto,Septiembre,Octubre,Noviembre,Diciembre',"
     "'[D] de [M] de [Y]'";
 
-class FormatTest : public ::testing::Test {
+class FormatTest : public RuntimeFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(pool_init(), 0);
-    ASSERT_EQ(env_init(), 0);
-    ASSERT_EQ(value_tables_init(), 0);
-    ASSERT_EQ(system_variables_init(), 0);
-    record_error(2, 0, 0, 0);
-    mark_ = work_stack_mark();
-  }
-  void TearDown() override {
-    work_stack_release(mark_);
-    record_error(2, 0, 0, 0);
-    arrays_free_all();
-    value_tables_free_all();
-    env_free();
-    pool_shutdown(true);
+  FormatTest() {
+    with_value_tables_ = true;
+    with_variables_ = true;
   }
   static void spanish() {
     env_write(env::settings, env::locale, sv(kSpanishLocale));
     env_write(env::settings, env::langmodule, sv("ES"));
   }
   static void language(const char* code) { env_write(env::settings, env::langmodule, sv(code)); }
-  static std::string str(StringValue value) {
-    if (!value.pointer) return "<error " + std::to_string(value.length) + ">";
-    return std::string(value.pointer, value.length);
-  }
   // Evaluates an expression: "N <number form>", "T <text>", "I<code> <value>" for another
   // informational code, "E <code>" for an error. The work stack is left as it was.
   static std::string eval(const std::string& text) {
@@ -68,5 +45,4 @@ class FormatTest : public ::testing::Test {
     work_stack_release(mark);
     return out;
   }
-  StackMark mark_ = 0;
 };

@@ -4,7 +4,6 @@
 
 #include "runtime/expr/variables_file.h"
 #include "tests/expr/expr_fixture.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -249,8 +248,7 @@ TEST_F(ExprTest, StoreEnteredText) {
 // Saved settings files.
 class SettingsFileTest : public ExprTest {
  protected:
-  std::string path(const std::string& name) const { return folder_.os(name); }
-  TempFolder folder_{"tallyra-expr"};
+  SettingsFileTest() { folder_tag_ = "tallyra-expr"; }
 };
 
 TEST_F(SettingsFileTest, AssignmentText) {
@@ -264,46 +262,46 @@ TEST_F(SettingsFileTest, AssignmentText) {
 }
 
 TEST_F(SettingsFileTest, LoadRunsTheLines) {
-  folder_.write("CFG.DAT", "NOM$='Caf\xC3\xA9 Sol'\r\nN%=3\r\n\r\nT#=N%*1.5\r\n");
-  EXPECT_EQ(variables_load(sv(path("CFG.DAT")), true), 0);
+  write("CFG.DAT", "NOM$='Caf\xC3\xA9 Sol'\r\nN%=3\r\n\r\nT#=N%*1.5\r\n");
+  EXPECT_EQ(variables_load(sv(os("CFG.DAT")), true), 0);
   EXPECT_EQ(eval("NOM$"), "T Caf\xE9 Sol");  // UTF-8 lines are read as Windows-1252
   EXPECT_EQ(eval("T#"), "N 450");
 }
 
 TEST_F(SettingsFileTest, LoadMissingOrEmpty) {
-  EXPECT_EQ(variables_load(sv(path("NONE.DAT")), false), 0);
-  EXPECT_EQ(variables_load(sv(path("NONE.DAT")), true), 164);
+  EXPECT_EQ(variables_load(sv(os("NONE.DAT")), false), 0);
+  EXPECT_EQ(variables_load(sv(os("NONE.DAT")), true), 164);
   EXPECT_NE(str(error_detail_text()).find("NONE.DAT"), std::string::npos);
-  folder_.write("EMPTY.DAT", "\r\n");
-  EXPECT_EQ(variables_load(sv(path("EMPTY.DAT")), true), 164);
-  EXPECT_EQ(variables_load(sv(path("EMPTY.DAT")), false), 0);
+  write("EMPTY.DAT", "\r\n");
+  EXPECT_EQ(variables_load(sv(os("EMPTY.DAT")), true), 164);
+  EXPECT_EQ(variables_load(sv(os("EMPTY.DAT")), false), 0);
 }
 
 TEST_F(SettingsFileTest, FailingStatementNamesFileAndText) {
-  folder_.write("BAD.DAT", "A=1\nB$='x'+1\nC=2\n");
-  EXPECT_EQ(variables_load(sv(path("BAD.DAT")), true), 128);
+  write("BAD.DAT", "A=1\nB$='x'+1\nC=2\n");
+  EXPECT_EQ(variables_load(sv(os("BAD.DAT")), true), 128);
   const std::string detail = str(error_detail_text());
   EXPECT_NE(detail.find("B$='x'+1"), std::string::npos) << detail;
   EXPECT_NE(detail.find("BAD.DAT"), std::string::npos) << detail;
 }
 
 TEST_F(SettingsFileTest, LoadFindsBareNamesInTheDocumentFolder) {
-  folder_.write("DOC.DAT", "D%=4");
-  env_write(env::settings, env::docpath, sv("/nonexistent," + folder_.path));
+  write("DOC.DAT", "D%=4");
+  env_write(env::settings, env::docpath, sv("/nonexistent," + folder_));
   EXPECT_EQ(variables_load(sv("DOC.DAT"), true), 0);
   EXPECT_EQ(eval("D%"), "N 400");
 }
 
 TEST_F(SettingsFileTest, SaveMergesWithTheOldFile) {
-  folder_.write("SET.DAT", "NOM$='Old';DIR$='Calle 1';N%=1");
+  write("SET.DAT", "NOM$='Old';DIR$='Calle 1';N%=1");
   EXPECT_EQ(eval("NOM$='New';N%=7;T#=2.5"), "N 250");
-  EXPECT_EQ(variables_save(sv(path("SET.DAT")), sv("NOM$,T#;X%=FN#PARM('1,2,3')*N%*2,N%")), 0);
-  EXPECT_EQ(folder_.read("SET.DAT"), "NOM$='New';T#=2.5;X%=42;N%=7;DIR$='Calle 1'");
+  EXPECT_EQ(variables_save(sv(os("SET.DAT")), sv("NOM$,T#;X%=FN#PARM('1,2,3')*N%*2,N%")), 0);
+  EXPECT_EQ(read("SET.DAT"), "NOM$='New';T#=2.5;X%=42;N%=7;DIR$='Calle 1'");
   EXPECT_EQ(eval("X%"), "N 4200");  // the saved file was loaded
   EXPECT_EQ(eval("DIR$"), "T Calle 1");
   // Nothing but the file itself is left in the folder.
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.path)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     (void)entry;
     ++files;
   }
@@ -312,25 +310,25 @@ TEST_F(SettingsFileTest, SaveMergesWithTheOldFile) {
 
 TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileUntouched) {
   const std::string old = "NOM$='Old';N%=1";
-  folder_.write("SET.DAT", old);
+  write("SET.DAT", old);
   EXPECT_EQ(eval("NOM$='both '+\"'\"+'\"'"), "T both '\"");
-  EXPECT_EQ(variables_save(sv(path("SET.DAT")), sv("N%,NOM$")), 163);
-  EXPECT_EQ(folder_.read("SET.DAT"), old);
+  EXPECT_EQ(variables_save(sv(os("SET.DAT")), sv("N%,NOM$")), 163);
+  EXPECT_EQ(read("SET.DAT"), old);
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.path)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     (void)entry;
     ++files;
   }
   EXPECT_EQ(files, 1);
   // A folder that cannot take the new file: the code is returned, the old file stays.
-  EXPECT_EQ(variables_save(sv(path("missing/SET.DAT")), sv("N%")), 131);
-  EXPECT_EQ(folder_.read("SET.DAT"), old);
+  EXPECT_EQ(variables_save(sv(os("missing/SET.DAT")), sv("N%")), 131);
+  EXPECT_EQ(read("SET.DAT"), old);
 }
 
 TEST_F(SettingsFileTest, SaveCreatesAMissingFile) {
   EXPECT_EQ(eval("A$='x'"), "T x");
-  EXPECT_EQ(variables_save(sv(path("NEW.DAT")), sv("A$")), 0);
-  EXPECT_EQ(folder_.read("NEW.DAT"), "A$='x'");
+  EXPECT_EQ(variables_save(sv(os("NEW.DAT")), sv("A$")), 0);
+  EXPECT_EQ(read("NEW.DAT"), "A$='x'");
 }
 
 }  // namespace
