@@ -89,7 +89,7 @@ TEST_F(FsFiles, ExistsSizeAndDelete) {
   EXPECT_EQ(fs_size(win("SUB"), &size), fs_code::is_folder);
   EXPECT_EQ(fs_delete(win("SUB")), fs_code::is_folder);
   EXPECT_EQ(fs_delete(win("sub\\TEN.dat")), fs_code::ok);
-  EXPECT_FALSE(os_exists("Sub/Ten.dat"));
+  EXPECT_FALSE(exists("Sub/Ten.dat"));
   EXPECT_EQ(fs_delete(win("sub\\TEN.dat")), fs_code::not_found);
 }
 
@@ -99,14 +99,14 @@ TEST_F(FsFiles, Rename) {
   EXPECT_EQ(fs_rename(win("OLD.DAT"), win("Taken.DAT"), false), fs_code::exists);
   EXPECT_EQ(read("Taken.dat"), "taken");
   EXPECT_EQ(fs_rename(win("OLD.DAT"), win("New.dat"), false), fs_code::ok);
-  EXPECT_FALSE(os_exists("Old.dat"));
+  EXPECT_FALSE(exists("Old.dat"));
   EXPECT_EQ(read("New.dat"), "old");
   EXPECT_EQ(fs_rename(win("new.dat"), win("taken.dat"), true), fs_code::ok);
   EXPECT_EQ(read("Taken.dat"), "old");
   // A change of case only renames the file itself.
   EXPECT_EQ(fs_rename(win("taken.dat"), win("TAKEN.DAT"), false), fs_code::ok);
   EXPECT_EQ(read("TAKEN.DAT"), "old");
-  EXPECT_FALSE(os_exists("Taken.dat"));
+  EXPECT_FALSE(exists("Taken.dat"));
   EXPECT_EQ(fs_rename(win("missing.dat"), win("x.dat"), true), fs_code::not_found);
 }
 
@@ -138,7 +138,7 @@ TEST_F(FsFiles, CopyErrorsLeaveNothingBehind) {
   EXPECT_EQ(fs_copy(win("Same.dat"), win("SAME.DAT"), true), fs_code::invalid);
   EXPECT_EQ(read("Same.dat"), "keep me");
   EXPECT_EQ(fs_copy(win("none.dat"), win("x.dat"), true), fs_code::not_found);
-  EXPECT_FALSE(os_exists("x.dat"));
+  EXPECT_FALSE(exists("x.dat"));
   mkdir("Dir");
   EXPECT_EQ(fs_copy(win("dir"), win("x.dat"), true), fs_code::is_folder);
   EXPECT_EQ(fs_copy(win("same.dat"), win("DIR"), true), fs_code::is_folder);
@@ -166,7 +166,7 @@ TEST_F(FsFiles, MakeAndRemoveFolders) {
   EXPECT_EQ(fs_make_folder(win("shop\\FILE\\sub"), true), fs_code::exists);
   EXPECT_EQ(fs_remove_folder(win("SHOP\\a")), fs_code::exists);  // not empty
   EXPECT_EQ(fs_remove_folder(win("SHOP\\a\\b\\c")), fs_code::ok);
-  EXPECT_FALSE(os_exists("Shop/A/B/C"));
+  EXPECT_FALSE(exists("Shop/A/B/C"));
   EXPECT_EQ(fs_remove_folder(win("SHOP\\a\\b\\c")), fs_code::not_found);
 }
 

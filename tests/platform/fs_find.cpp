@@ -65,7 +65,7 @@ TEST_F(FsFind, RelativePatternSearchesTheCurrentFolder) {
   write("Here.dat", "1");
   std::string before;
   ASSERT_EQ(fs_current_folder(&before), fs_code::ok);
-  ASSERT_EQ(fs_set_current_folder(root_), fs_code::ok);
+  ASSERT_EQ(fs_set_current_folder(folder_), fs_code::ok);
   std::vector<FsEntry> entries;
   EXPECT_EQ(fs_find_entries("*.DAT", fs_find::files, &entries), fs_code::ok);
   EXPECT_EQ(names_of(entries), (std::vector<std::string>{"Here.dat"}));

@@ -53,7 +53,7 @@ TEST_F(FsPaths, NamesMatchedWithoutCaseComponentByComponent) {
   ASSERT_EQ(fs_map_path(win("SHOP\\tp\\TPDICC.DAT"), &mapped), fs_code::ok);
   EXPECT_EQ(mapped, os("Shop/TP/tpdicc.dat"));
   // Forward slashes and doubled separators are taken too.
-  ASSERT_EQ(fs_map_path(root_ + "/shop//Tp/TpDicc.Dat", &mapped), fs_code::ok);
+  ASSERT_EQ(fs_map_path(folder_ + "/shop//Tp/TpDicc.Dat", &mapped), fs_code::ok);
   EXPECT_EQ(mapped, os("Shop/TP/tpdicc.dat"));
 }
 
