@@ -4,6 +4,7 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/update_relations.h"
@@ -134,6 +135,7 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
 }
 
 ResultCode runtime_shutdown() {
+  data_files_close_all();
   arrays_free_all();
   update_relations_forget();
   dictionary_reset();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/last_error.h"
+#include "runtime/data/data_file.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/system_variables.h"
@@ -119,6 +120,15 @@ TEST_F(RuntimeStart, DictionaryFilesBecomeVariables) {
   ASSERT_EQ(start({}, 2), 0);
   EXPECT_EQ(integer_variable("ARTICULOS"), 1);
   EXPECT_EQ(integer_variable("TICKETS"), 2);
+}
+
+TEST_F(RuntimeStart, ShutdownClosesDataFilesLeftOpen) {
+  folder().write("TPDICC.DAT", kDictionary);
+  ASSERT_EQ(start({}, 2), 0);
+  ASSERT_LT(data_file_open(1, 0), 128);  // a missing file is created
+  EXPECT_EQ(runtime_finish(nullptr, 0), 0);
+  EXPECT_FALSE(pool_is_initialised()) << "an open file's blocks were left behind";
+  EXPECT_TRUE(folder().exists("articulos.DIR")) << "closing writes the index";
 }
 
 TEST_F(RuntimeStart, DictionaryIsLookedForOnceMoreInTheApplicationFolder) {
