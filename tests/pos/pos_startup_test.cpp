@@ -14,26 +14,26 @@
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/runtime_start.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
-class PosStartup : public ::testing::Test {
+class PosStartup : public RuntimeFixture {
  protected:
+  PosStartup() {
+    started_stack_kib_ = kPosStackSize;
+    folder_tag_ = "tallyra-pos";
+    enter_folder_ = true;
+  }
   void SetUp() override {
-    folder.enter();
-    pool_configure(kPosStackSize, 0xFFFF);
+    RuntimeFixture::SetUp();
     pos_install_hooks();
   }
   void TearDown() override {
-    if (pool_is_initialised()) {
-      runtime_shutdown();
-      pool_shutdown(true);
-    }
-    record_error(2, 0, 0, 0);
+    RuntimeFixture::TearDown();
     runtime_set_application_hooks(nullptr);
   }
   ResultCode start() {
-    std::string program = folder.path + "/tallyra";
+    std::string program = folder_ + "/tallyra";
     const char* args[] = {program.c_str()};
     return runtime_start(nullptr, 1, sv(""), args, sv(kPosIdentifier), sv(kPosDescription), 0,
                          pos_application_event);
@@ -45,33 +45,32 @@ class PosStartup : public ::testing::Test {
     work_stack_release(mark);
     return text;
   }
-  TempFolder folder{"tallyra-pos"};
 };
 
 TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
-  folder.write("TPCLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0,25,250';PAPCT$=''\n");
-  folder.write("TP/LANGVARS.DAT", "ABOUT$=0075\r\n");
+  write("TPCLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0,25,250';PAPCT$=''\n");
+  write("TP/LANGVARS.DAT", "ABOUT$=0075\r\n");
   ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
   EXPECT_EQ(text_variable("NOM$"), "Bazar Lola");
   EXPECT_EQ(text_variable("OPDRW$"), std::string("\x1b\x70\x00\x19\xfa", 5));
   EXPECT_EQ(text_variable("PAPCT$"), "");
   EXPECT_EQ(text_variable("PSW$"), "") << "an unset variable reads empty";
   EXPECT_EQ(text_variable("ABOUT$"), "Acerca de");
-  EXPECT_EQ(folder.read("TPFSTAT.DAT").substr(0, 1), "1");
+  EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "1");
   EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
-  EXPECT_EQ(folder.read("TPFSTAT.DAT").substr(0, 1), "0");
+  EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0");
 }
 
 TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
-  folder.write("TPCLCUSR.DAT", "NOM$='Primera'\n");
-  folder.write("TPCLCFIX.DAT", "NOM$='Segunda'\n");
+  write("TPCLCUSR.DAT", "NOM$='Primera'\n");
+  write("TPCLCFIX.DAT", "NOM$='Segunda'\n");
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(text_variable("NOM$"), "Segunda");
 }
 
 TEST_F(PosStartup, MissingRequiredFileEndsStartUpWithItsName) {
   EXPECT_EQ(start(), rc::file_not_found);
-  EXPECT_FALSE(folder.exists("TPFSTAT.DAT")) << "the run must not be marked started";
+  EXPECT_FALSE(exists("TPFSTAT.DAT")) << "the run must not be marked started";
   // The box shown by start-up has cleared the detail: the item alone names the file.
   EXPECT_EQ(load_configuration_item(sv("%APNAME%CLCFIX.DAT;1")), rc::file_not_found);
   EXPECT_EQ(sv_view(error_detail_text()), "TPCLCFIX.DAT");
@@ -79,7 +78,7 @@ TEST_F(PosStartup, MissingRequiredFileEndsStartUpWithItsName) {
 }
 
 TEST_F(PosStartup, FailingStatementNamesTheFile) {
-  folder.write("TPCLCFIX.DAT", "NOM$='ok'\nNOM$=(1+\n");
+  write("TPCLCFIX.DAT", "NOM$='ok'\nNOM$=(1+\n");
   ResultCode code = start();
   EXPECT_GE(code, 128);
   // The message shown has cleared the detail, so load the file again to read it.
@@ -89,8 +88,8 @@ TEST_F(PosStartup, FailingStatementNamesTheFile) {
 }
 
 TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
-  folder.write("TPCLCFIX.DAT", "NOM$='x'\n");
-  folder.write("TPFSTAT.DAT", "1");
+  write("TPCLCFIX.DAT", "NOM$='x'\n");
+  write("TPFSTAT.DAT", "1");
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(run_state(), 1);
 }
