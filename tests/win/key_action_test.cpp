@@ -13,6 +13,7 @@
 #include "runtime/win/window_create.h"
 #include "runtime/win/window_procedures.h"
 #include "runtime/win/window_stack.h"
+#include "runtime/win/window_text.h"
 #include "tests/win/win_fixture.h"
 
 namespace {
@@ -314,6 +315,76 @@ TEST_F(KeyActionTest, ScannerSequenceInAnEditField) {
   }
   EXPECT_EQ(captured, 1);
   EXPECT_EQ(enters, 0) << "Enter ends the capture instead of moving on";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyActionTest, FormProcedureConfirmsOnDoubleClickAndReportsComboConfirmation) {
+  WindowHandle form_window = create_app_window(5, 0, sv("Form"), 0, 30, 6, form_window_procedure);
+  ASSERT_NE(form_window, 0);
+  g_actions.clear();
+  ui_send_message(form_window, msg::command, make_wparam(2001, 2), 0);  // double click in a list
+  state_word_set(sysvar::last_key, 0);
+  ui_send_message(form_window, msg::command, make_wparam(2002, 9), 0);  // combo selection confirmed
+  EXPECT_EQ(state_word_get(sysvar::last_key), 4);
+  ui_send_message(form_window, msg::command, make_wparam(1502, 0), 0);
+  std::vector<ActionCode> expected{a(25, 100), a(94), a(16, 2)};
+  EXPECT_EQ(g_actions, expected);
+}
+
+TEST_F(KeyActionTest, NewWindowOpensBesideTheFocusedControlWithinTheRowLimit) {
+  set_show_mode(-1);
+  WindowHandle edit = create_input_control(window_, 50, 150, 120, 20, 2001, input_flag::no_font);
+  ASSERT_NE(edit, 0);
+  ui_set_focus(edit);
+  GfxRect control = ui_get_window_rect(edit);
+  GfxRect client = ui_get_client_rect(edit);
+  ScreenPoint anchor = window_anchor(kPlaceBesideFocus);
+  EXPECT_EQ(anchor.x, control.left + client.right);
+  EXPECT_EQ(anchor.y, control.top);
+  state_word_set(sysvar::wmax_row, 2);
+  anchor = window_anchor(kPlaceBesideFocus);
+  EXPECT_EQ(anchor.y, ui_get_window_rect(window_).top + 2 * 19);
+  state_word_set(sysvar::wmax_row, 0);
+  // Without the flag: cascaded from the top window.
+  anchor = window_anchor(0);
+  EXPECT_EQ(anchor.x, ui_get_window_rect(window_).left + 100);
+  EXPECT_EQ(anchor.y, ui_get_window_rect(window_).top + 60);
+}
+
+TEST_F(KeyActionTest, FirstWindowWithScrStatBit8IsCascadedFromTheCentre) {
+  ui_destroy_window(window_);
+  Message m;
+  while (ui_peek_message(&m, 0, pm::remove)) ui_dispatch_message(m);
+  ScreenPoint centred = window_anchor(0);
+  state_word_flag(sysvar::scr_stat, 8, true);
+  ScreenPoint moved = window_anchor(0);
+  EXPECT_EQ(moved.x, centred.x + 100);
+  EXPECT_EQ(moved.y, centred.y + 60);
+}
+
+TEST_F(KeyActionTest, ShowModes) {
+  set_show_mode(2);
+  EXPECT_TRUE(ui_is_visible(window_));
+  EXPECT_FALSE(ui_is_maximised(window_));
+  set_show_mode(4);
+  set_show_mode(-1);
+  EXPECT_TRUE(ui_is_maximised(window_));
+  set_show_mode(1);
+  set_show_mode(-1);
+  EXPECT_FALSE(ui_is_maximised(window_));
+}
+
+TEST_F(KeyActionTest, CursorPositionPacksYLowAndXHigh) {
+  std::uint32_t packed = 0;
+  ui_driver_click_at(123, 45, false);
+  ui_driver_call([](void* p) { *static_cast<std::uint32_t*>(p) = cursor_position(); }, &packed);
+  ui_driver_close_active();
+  run_window_loop(window_);
+  EXPECT_EQ(packed >> 16, 123u);
+  EXPECT_EQ(packed & 0xFFFF, 45u);
 }
 
 }  // namespace
