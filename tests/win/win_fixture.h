@@ -46,6 +46,7 @@ class WinTest : public ::testing::Test {
     config.height = kScreenHeight;
     ASSERT_TRUE(ui_init(config));
     window_layer_reset();
+    gfx_objects_ = gfx_live_objects();
     mark_ = work_stack_mark();
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tallyra-win-XXXXXX";
@@ -56,7 +57,13 @@ class WinTest : public ::testing::Test {
     EXPECT_EQ(work_stack_mark(), mark_) << "the work stack was left above the test's mark";
     work_stack_release(mark_);
     ui_driver_reset();
+    for (int handle = 1; handle < 4096 && ui_window_count() > 0; ++handle) {
+      WindowHandle window = static_cast<WindowHandle>(handle);
+      if (ui_is_window(window) && ui_get_parent(window) == 0) ui_destroy_window(window);
+    }
+    pump();
     window_layer_reset();
+    EXPECT_EQ(gfx_live_objects(), gfx_objects_) << "fonts, brushes or pictures were left behind";
     ui_shutdown();
     record_error(2, 0, 0, 0);
     hook_clear_all();
@@ -90,4 +97,5 @@ class WinTest : public ::testing::Test {
   }
   std::string folder_;
   StackMark mark_ = 0;
+  std::int32_t gfx_objects_ = 0;
 };
