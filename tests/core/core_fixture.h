@@ -8,5 +8,6 @@ class CoreTest : public RuntimeFixture {
   CoreTest() {
     with_env_ = false;
     with_value_tables_ = true;
+    check_pool_ = true;
   }
 };

@@ -21,6 +21,7 @@ class FormatTest : public RuntimeFixture {
  protected:
   FormatTest() {
     with_value_tables_ = true;
+    check_pool_ = true;
     with_variables_ = true;
   }
   static void spanish() {

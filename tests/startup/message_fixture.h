@@ -6,7 +6,10 @@
 
 class MessageTest : public RuntimeFixture {
  protected:
-  MessageTest() { folder_tag_ = "tallyra-msg"; }
+  MessageTest() {
+    folder_tag_ = "tallyra-msg";
+    check_pool_ = true;
+  }
   void SetUp() override {
     RuntimeFixture::SetUp();
     if (HasFatalFailure()) return;
