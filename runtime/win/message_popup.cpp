@@ -83,7 +83,8 @@ ResultCode show_message_popup(StringValue text) {
     if (!g_popup) return rc::control_error;
     WindowProcedure previous = ui_set_procedure(g_popup, popup_procedure);
     if (previous != popup_procedure) g_static_procedure = previous;
-    ui_show_window(g_popup, show::show);
+    // Shown without taking the activation: the operation that shows it keeps the keyboard.
+    ui_show_window(g_popup, show::no_activate);
     result = 0;
   }
   ui_invalidate(g_popup, nullptr, true);
