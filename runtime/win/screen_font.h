@@ -37,7 +37,7 @@ std::uint16_t screen_font_depth();
 void reset_screen_fonts();
 // The cell of the screen's default font: average character width + 1, character height + 3.
 CellSize default_font_cell();
-// A system font for a spec: character height spec height - 3, width spec width - max(width / 16, 1). Caller owns it.
+// A system font for a FontSpec: character height its height - 3, width its width - max(width / 16, 1). Caller owns it.
 GfxFont create_gdi_font(const FontSpec& spec);
 // create_gdi_font of font_spec_make of the values, leaving the stack alone (for painting). Caller owns it.
 GfxFont font_from_values(std::int16_t height, std::int16_t width, std::uint16_t weight, StringValue face);

@@ -235,3 +235,17 @@ TEST_F(PopupTest, ProgressHooks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PopupTest, WithoutANewWindowTheCurrentWindowShowsTheButtons) {
+  WindowProcedure before = ui_get_procedure(main_);
+  ui_driver_click_caption("Dos");
+  EXPECT_EQ(choose("Uno,Dos,Tres", 0), 2);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_get_procedure(main_), before) << "the window keeps its own procedure afterwards";
+  EXPECT_NE(ui_get_item(main_, kFirstChoiceButton + 1), 0);
+  EXPECT_TRUE(ui_is_window(main_));
+}
+
+}  // namespace
