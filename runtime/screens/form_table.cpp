@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "runtime/core/memory_pool.h"
+#include "runtime/core/number_text.h"
+#include "runtime/core/option_scan.h"
 #include "runtime/core/value_table.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/startup/environment_store.h"
 #include "runtime/win/text_grid.h"
 
 namespace {
@@ -31,6 +34,21 @@ void release_screen(std::uint16_t screen) {
   if (g_current_screen == screen) g_current_screen = kNoForm;
 }
 }  // namespace
+
+std::uint16_t screen_attribute_count() {
+  constexpr std::uint16_t kOptionStack = 31;
+  StringValue options = env_top(kOptionStack);
+  TextSpan span{0, 0};
+  std::int64_t count = 0;
+  if (options.length && option_locate(options, sv("MAX_IDS_ATTR%"), false, &span) == 0) {
+    count = text_to_int64(string_value_make(options.pointer + span.offset, span.length));
+  } else {
+    VariableRef ref = variable_lookup(sv("MAX_IDS_ATTR"));
+    if (ref.kind == var_kind::integer && ref.index != 0xFFFF) count = state_word_get(ref.index);
+  }
+  if (count < 0) count = 0;
+  return static_cast<std::uint16_t>(count > kMaxColourAttributes ? kMaxColourAttributes : count);
+}
 
 std::uint16_t screen_record_create(std::uint16_t attribute_count, std::uint16_t key_map) {
   ScreenRecord record{1, 0, key_map, attribute_count, nullptr};

@@ -54,6 +54,12 @@ struct FormInstance {
   void* value_block;
 };
 
+// Most entries a colour table may have.
+constexpr std::uint16_t kMaxColourAttributes = 4096;
+
+// MAX_IDS_ATTR%: from the option text on top of the option stack (environment group 31), else the
+// integer variable MAX_IDS_ATTR; 0 when neither gives it; at most kMaxColourAttributes.
+std::uint16_t screen_attribute_count();
 // A new screen record with a colour table of attribute_count entries; its number, or 0xFFFF.
 std::uint16_t screen_record_create(std::uint16_t attribute_count, std::uint16_t key_map);
 // The record (null when none or free).

@@ -315,3 +315,23 @@ TEST_F(PadTest, SelectScreenFontForTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PadTest, ColourTableSizeFromTheOptionsOrTheVariable) {
+  EXPECT_EQ(screen_attribute_count(), 0);
+  ASSERT_EQ(variable_assign_integer(sv("MAX_IDS_ATTR"), 40), 0);
+  work_stack_release(mark_);
+  EXPECT_EQ(screen_attribute_count(), 40);
+  ASSERT_EQ(env_push(31, sv("FD$=\"x\" MAX_IDS_ATTR%=12")), 0);
+  EXPECT_EQ(screen_attribute_count(), 12);
+  env_pop(31);
+  ASSERT_EQ(env_push(31, sv("MAX_IDS_ATTR%:99999")), 0);
+  EXPECT_EQ(screen_attribute_count(), kMaxColourAttributes);
+  env_pop(31);
+  std::uint16_t screen = screen_record_create(screen_attribute_count(), 0);
+  ASSERT_NE(screen, kNoForm);
+  EXPECT_EQ(screen_record_get(screen)->attribute_count, 40);
+}
+
+}  // namespace
