@@ -7,6 +7,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/startup/message_box.h"
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_kind.h"
 #include "runtime/win/window_stack.h"
@@ -176,6 +177,8 @@ WindowHandle create_app_window(std::uint16_t kind, std::uint16_t placement_flags
   work_stack_release(mark);
   if (!window) return 0;
   set_show_mode(kind == window_kind::main ? 4 : 1);
+  // The application's main window owns the message boxes.
+  if (kind == window_kind::main) message_box_set_main_window(window);
   if (!screen_sized) setup_scroll_bars(window, wanted, fitted, nullptr);
   return window;
 }

@@ -30,7 +30,8 @@ WindowHandle create_owned_window(WindowHandle owner, StringValue class_name, Str
                                  std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                                  std::uint16_t menu, WindowProcedure procedure);
 // A window of a kind sized for columns x rows of the active grid (-1: the grid's), placed and fitted to
-// the screen, with scroll bars when its content does not fit; not shown yet. 0 on failure.
+// the screen, with scroll bars when its content does not fit; not shown yet. A kind 11 window becomes
+// the owner of the message boxes. 0 on failure.
 WindowHandle create_app_window(std::uint16_t kind, std::uint16_t placement_flags, StringValue title, std::uint16_t menu,
                                std::int16_t columns, std::int16_t rows, WindowProcedure procedure);
 // Resizes and places the top window for an outer size (width -1: for its current client area);

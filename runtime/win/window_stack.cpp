@@ -1,6 +1,7 @@
 #include "runtime/win/window_stack.h"
 
 #include "platform/ui/ui.h"
+#include "runtime/startup/message_box.h"
 #include "runtime/win/screen_size.h"
 
 namespace {
@@ -60,6 +61,7 @@ bool unregister_window(WindowHandle window) {
   // A window that was never registered (a 33rd window, a pop-up) leaves the stack as it is.
   std::uint16_t slot = window ? find_window_slot(window) : kWindowSlots;
   if (slot >= kWindowSlots) return false;
+  if (message_box_main_window() == window) message_box_set_main_window(0);
   g_stack.slots[slot] = WindowEntry{0, kNoFormTag, 0};
   std::uint16_t position = order_position(slot);
   if (position < g_stack.count) remove_order(position);

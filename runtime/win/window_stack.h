@@ -19,7 +19,7 @@ struct WindowEntry {
 std::uint16_t find_window_slot(WindowHandle window);
 // Registered already: new tag, becomes the top. Else stored in a free slot as the new top. 0 when full.
 WindowHandle register_window(WindowHandle window, std::uint16_t tag);
-// Removes the window; enables and focuses the new top. True when none is left (false for an unknown window).
+// Removes the window (no longer the message boxes' owner when it was); enables and focuses the new top. True when none is left (false for an unknown window).
 bool unregister_window(WindowHandle window);
 // The top entry's window; 0 when the stack is empty.
 WindowHandle top_window();

@@ -1,5 +1,6 @@
 // The window stack, window creation and placement, modal loops and scrolling.
 #include "runtime/screens/form_table.h"
+#include "runtime/startup/message_box.h"
 #include "runtime/win/message_loop.h"
 #include "runtime/win/screen_font.h"
 #include "runtime/win/text_grid.h"
@@ -259,6 +260,18 @@ TEST_F(WindowStackTest, FitTopWindowCentresOrKeepsThePosition) {
   r = ui_get_window_rect(w);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.top, 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowStackTest, MainWindowOwnsTheMessageBoxesWhileItLives) {
+  WindowHandle w = create_app_window(11, 0, sv("Main"), 0, -1, -1, standard_window_procedure);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(message_box_main_window(), w);
+  ui_destroy_window(w);
+  EXPECT_EQ(message_box_main_window(), 0);
 }
 
 }  // namespace
