@@ -183,6 +183,8 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
     }
   }
   WindowHandle window = 0;
+  // A choice asked while another one is open (from its owner's handler) gets the state back afterwards.
+  ChoiceState outer = g_choice;
   g_choice = ChoiceState{};
   g_choice.list = list;
   g_choice.count = count;
@@ -198,6 +200,7 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
                                  static_cast<std::int16_t>(size.width), static_cast<std::int16_t>(size.height), 0,
                                  choice_window_procedure);
     if (!window) {
+      g_choice = outer;
       work_stack_release(mark);
       return 0;
     }
@@ -205,6 +208,7 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
   } else {
     window = top_window();
     if (!window) {
+      g_choice = outer;
       work_stack_release(mark);
       return 0;
     }
@@ -245,6 +249,9 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
   run_window_loop(window);
   std::uint16_t answer = static_cast<std::uint16_t>(state_word_get(sysvar::stat));
   if (!own && ui_is_window(window) && g_choice.previous) ui_set_procedure(window, g_choice.previous);
+  // A pop-up left open for the caller is closed by it at once; meanwhile the standard procedure serves
+  // it, and unregistering it enables and focuses the window below.
+  g_choice = outer;
   work_stack_release(mark);
   return answer;
 }
