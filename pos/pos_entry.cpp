@@ -8,9 +8,12 @@
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/process_arguments.h"
 #include "runtime/startup/runtime_start.h"
+#include "runtime/win/text_grid.h"
 
 int pos_main(int argc, const char* const* argv) {
   pool_configure(kPosStackSize, 0xFFFF);
+  set_text_grid(kPosGridColumns, kPosGridRows, true);
+  set_grid_margins(0, 0, 0, 0);
   // The pool holds the work stack on which the command line is built.
   ResultCode code = pool_init();
   if (code) return code;

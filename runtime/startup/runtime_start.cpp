@@ -23,6 +23,7 @@
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/message_catalogue.h"
+#include "runtime/win/window_layer.h"
 
 namespace {
 void* g_instance = nullptr;
@@ -136,6 +137,7 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
 
 ResultCode runtime_shutdown() {
   data_files_close_all();
+  window_layer_reset();
   arrays_free_all();
   update_relations_forget();
   dictionary_reset();
