@@ -8,13 +8,9 @@
 
 #include "platform/ui/ui.h"
 #include "runtime/core/memory_pool.h"
-#include "runtime/core/value_table.h"
-#include "runtime/expr/system_variables.h"
-#include "runtime/expr/variable_arrays.h"
-#include "runtime/startup/environment_store.h"
 #include "runtime/startup/message_box.h"
+#include "runtime/startup/runtime_start.h"
 #include "runtime/win/message_loop.h"
-#include "runtime/win/window_layer.h"
 #include "tools/gallery_window.h"
 
 namespace {
@@ -52,11 +48,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   pool_configure(512, 0xFFFF);
-  if (pool_init() || env_init() || value_tables_init() || system_variables_init()) {
-    std::fprintf(stderr, "tallyra-gallery: the runtime could not start\n");
+  // The runtime starts as an application of its own: no dictionary, no configuration, and the
+  // gallery's own options are not handed to it.
+  const char* program[] = {argv[0]};
+  ResultCode started = runtime_start(nullptr, 1, sv(""), program, sv("GALLERY"), sv(kGalleryTitle), 0, nullptr);
+  if (started) {
+    std::fprintf(stderr, "tallyra-gallery: the runtime could not start (%u)\n", static_cast<unsigned>(started));
+    runtime_shutdown();
     return 1;
   }
-  env_write(env::settings, env::apname, sv("GALLERY"));
   UiConfig config{};
   config.display = options.headless ? DisplayKind::headless : DisplayKind::automatic;
   config.width = options.width;
@@ -89,11 +89,8 @@ int main(int argc, char** argv) {
     }
   }
   message_box_set_main_window(0);
-  window_layer_reset();
+  // The window layer is released by the runtime's end, before the window system goes.
+  int exit_code = runtime_finish(nullptr, 0);
   ui_shutdown();
-  arrays_free_all();
-  value_tables_free_all();
-  env_free();
-  pool_shutdown(true);
-  return result;
+  return result ? result : exit_code;
 }
