@@ -23,5 +23,5 @@ function(tallyra_test name)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE TALLYRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                               TALLYRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
 endfunction()
