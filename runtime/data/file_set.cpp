@@ -49,13 +49,13 @@ ResultCode undefined_file(StringValue name) {
 
 }  // namespace
 
-ResultCode select_file_set(StringValue specification) {
-  if (string_value_code(specification) != 0) return string_value_code(specification);
+ResultCode select_file_set(StringValue set_list) {
+  if (string_value_code(set_list) != 0) return string_value_code(set_list);
   StackMark mark = work_stack_mark();
-  if (is_restore(specification)) {
+  if (is_restore(set_list)) {
     if (env_count(env::fsel) == 0) {
       ResultCode code = record_error(1, origin::data_file, rc::internal, rc::internal);
-      report_error(code, specification, 0);
+      report_error(code, set_list, 0);
       work_stack_release(mark);
       return code;
     }
@@ -72,13 +72,13 @@ ResultCode select_file_set(StringValue specification) {
     return code;
   }
   // Keep the text: it may lie in the environment store, which the opens change.
-  if (work_stack_push(specification) != 0) return rc::out_of_memory;
-  specification = work_stack_top();
+  if (work_stack_push(set_list) != 0) return rc::out_of_memory;
+  set_list = work_stack_top();
   std::uint8_t bytes[dict::max_files] = {0};
   std::uint16_t count = file_count();
-  std::uint16_t items = list_count(specification, ',');
+  std::uint16_t items = list_count(set_list, ',');
   for (std::uint16_t n = 1; n <= items; ++n) {
-    StringValue item = list_item(specification, ',', n);
+    StringValue item = list_item(set_list, ',', n);
     const void* semicolon = std::memchr(item.pointer, ';', item.length);
     StringValue name = item;
     std::int16_t flags = n == items ? 0 : 1;
