@@ -9,10 +9,10 @@
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/update_relations.h"
 #include "runtime/expr/builtin_table.h"
-#include "runtime/mant/font_file.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
+#include "runtime/mant/font_file.h"
 #include "runtime/startup/about_help.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/app_log.h"
@@ -48,6 +48,7 @@ ResultCode store_locale_entry() {
   work_stack_release(mark);
   return code;
 }
+
 // The dictionary of the application prefix from the document folders, retried once after the
 // folders were set up in application mode.
 ResultCode load_application_dictionary(std::uint8_t options) {
