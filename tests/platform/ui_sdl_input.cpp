@@ -1,8 +1,9 @@
-// A finger on the touch screen: press and release on a button is a click, as SDL delivers it.
+// Input as SDL delivers it: a finger on the touch screen, and UTF-8 text typed on the keyboard.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/display/display.h"
 #include "platform/ui/ui.h"
@@ -27,7 +28,7 @@ void push_finger(Uint32 type, float x, float y) {
   ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-TEST(UiTouch, FingerPressAndReleaseClicksTheButtonUnderIt) {
+TEST(UiSdlInput, FingerPressAndReleaseClicksTheButtonUnderIt) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   UiConfig config{};
   config.display = DisplayKind::sdl;
@@ -55,6 +56,35 @@ TEST(UiTouch, FingerPressAndReleaseClicksTheButtonUnderIt) {
     ui_dispatch_message(m);
   }
   EXPECT_EQ(g_clicks, 1);
+  ui_shutdown();
+  unsetenv("SDL_VIDEODRIVER");
+}
+TEST(UiSdlInput, TypedUtf8TextReachesAnEditFieldAsWindows1252) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  UiConfig config{};
+  config.display = DisplayKind::sdl;
+  config.width = 640;
+  config.height = 480;
+  ASSERT_TRUE(ui_init(config));
+  ASSERT_TRUE(ui_register_class(WindowClass{"Typed", 0, counting_procedure, ui_system_brush(syscolour::button_face)}));
+  WindowHandle w = ui_create_window(0, "Typed", "Typing", ws::popup | ws::visible, 0, 0, 640, 480, 0, 0, nullptr);
+  WindowHandle field = ui_create_window(0, "EDIT", "", ws::child | ws::visible, 20, 20, 200, 28, w, 2000, nullptr);
+  ASSERT_NE(field, 0);
+  ui_set_focus(field);
+  // "1ñ€" then a character outside Windows-1252, which is dropped.
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::strcpy(event.text.text, "1\xC3\xB1\xE2\x82\xAC\xE4\xB8\xAD");
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  ui_set_timer(w, 1, 200);
+  char typed[16] = {};
+  Message m;
+  while (ui_is_window(w) && ui_get_message(&m, 0)) {
+    ui_translate_message(m);
+    ui_dispatch_message(m);
+    if (ui_is_window(field)) ui_get_text(field, typed, sizeof typed);
+  }
+  EXPECT_STREQ(typed, "1\xF1\x80");
   ui_shutdown();
   unsetenv("SDL_VIDEODRIVER");
 }
