@@ -111,14 +111,14 @@ TEST_F(DataFileCrashTest, EveryReturnedInsertSurvivesAKillAndTheRebuiltIndexIsEx
 
     // What every code went through, over all runs so far.
     std::map<std::string, std::string> events;
-    std::istringstream lines(ReadFile("events.log"));
+    std::istringstream lines(read("events.log"));
     for (std::string line; std::getline(lines, line);)
       if (line.size() > 1) events[line.substr(1)] += line[0];
 
     // The files open as they were left (the index on disk is whole), then the index is rebuilt.
     ASSERT_LT(data_file_open(1, 0), 128) << "run " << run;
     ASSERT_EQ(data_file_rebuild_index(1), 0);
-    std::string data = ReadFile("sales.FD");
+    std::string data = read("sales.FD");
     ASSERT_EQ(data.size() % kLength, 0u);
     std::map<std::string, int> present;
     std::set<std::uint32_t> deleted_numbers;
@@ -162,7 +162,7 @@ TEST_F(DataFileCrashTest, EveryReturnedInsertSurvivesAKillAndTheRebuiltIndexIsEx
       EXPECT_EQ(order, live_numbers) << "key " << key;
     }
     ASSERT_EQ(data_file_close(1), 0);
-    std::string index = ReadFile("sales.DIR");
+    std::string index = read("sales.DIR");
     ASSERT_GE(index.size(), 8u);
     std::uint32_t free_count = 0;
     std::memcpy(&free_count, index.data(), 4);

@@ -68,7 +68,7 @@ class DataFileTest : public DataTest {
     return out;
   }
   std::vector<std::uint32_t> IndexWords(const std::string& name) {
-    std::string bytes = ReadFile(name);
+    std::string bytes = read(name);
     std::vector<std::uint32_t> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
@@ -98,7 +98,7 @@ TEST_F(DataFileTest, InsertsGetRecordNumbersAndTheKeyOrder) {
   EXPECT_EQ(data_file_status(kItems), data_status::end);
   // The data file holds the records at n * L, with no header.
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.FD"), Record("B", "bravo") + Record("A", "alpha") + Record("C", "charlie"));
+  EXPECT_EQ(read("items.FD"), Record("B", "bravo") + Record("A", "alpha") + Record("C", "charlie"));
 }
 
 TEST_F(DataFileTest, ADuplicateKeyGivesStatus6AndFindsTheEarlierRecord) {
@@ -140,7 +140,7 @@ TEST_F(DataFileTest, ADeletedNumberIsReusedAndTheIndexFileHoldsTheFreeList) {
   EXPECT_EQ(words[0], 1u);  // F
   EXPECT_EQ(words[1], 1u);  // N
   EXPECT_EQ(words[2], 0u);  // the free number
-  EXPECT_EQ(ReadFile("items.FD")[0], 27);
+  EXPECT_EQ(read("items.FD")[0], 27);
   ASSERT_EQ(Insert("C", "c"), 0);
   EXPECT_EQ(data_file_current_record(kItems), 0u);
   ASSERT_EQ(data_file_close(kItems), 0);
@@ -148,7 +148,7 @@ TEST_F(DataFileTest, ADeletedNumberIsReusedAndTheIndexFileHoldsTheFreeList) {
   ASSERT_EQ(words.size(), 2u + 2u * 2u);
   EXPECT_EQ(words[0], 0u);
   EXPECT_EQ(words[1], 2u);
-  EXPECT_EQ(ReadFile("items.FD"), Record("C", "c") + Record("B", "b"));
+  EXPECT_EQ(read("items.FD"), Record("C", "c") + Record("B", "b"));
 }
 
 TEST_F(DataFileTest, ClosingWritesTheIndexLayoutForEveryKey) {
@@ -161,20 +161,20 @@ TEST_F(DataFileTest, ClosingWritesTheIndexLayoutForEveryKey) {
   ASSERT_EQ(data_file_delete(kItems, 0), 0);
   ASSERT_EQ(data_file_close(kItems), 0);
   // 8 + 4 F + 4 N K with F = 1, N = 3, K = 2.
-  EXPECT_EQ(ReadFile("items.DIR"), Words({1, 3, 3, 1, 0, 2, 2, 1, 0}));
-  EXPECT_FALSE(Exists("items.DIR.new"));
+  EXPECT_EQ(read("items.DIR"), Words({1, 3, 3, 1, 0, 2, 2, 1, 0}));
+  EXPECT_FALSE(exists("items.DIR.new"));
 }
 
 TEST_F(DataFileTest, AnUnchangedIndexIsNotRewritten) {
-  WriteFile("items.FD", Record("B", "b") + Record("A", "a"));
+  write("items.FD", Record("B", "b") + Record("A", "a"));
   std::string index = Words({0, 2, 1, 0, 1, 0});
-  WriteFile("items.DIR", index);
+  write("items.DIR", index);
   ASSERT_EQ(data_file_open(kItems, 0), 0);
   EXPECT_EQ(Code(), "A   ");
   EXPECT_EQ(Walk(), "A,B,");
   EXPECT_EQ(Walk(2), "A,B,");
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.DIR"), index);
+  EXPECT_EQ(read("items.DIR"), index);
 }
 
 TEST_F(DataFileTest, FilesWrittenElsewhereReadBackAndRoundTrip) {
@@ -183,8 +183,8 @@ TEST_F(DataFileTest, FilesWrittenElsewhereReadBackAndRoundTrip) {
   deleted[0] = 27;
   std::string data = Record("M", "mike") + deleted + Record("E", "echo") + Record("Q", "quebec");
   std::string index = Words({1, 3, 1, 2, 0, 3, 2, 0, 3});
-  WriteFile("items.FD", data);
-  WriteFile("items.DIR", index);
+  write("items.FD", data);
+  write("items.DIR", index);
   ASSERT_EQ(data_file_open(kItems, 0), 0);
   EXPECT_EQ(Walk(), "E,M,Q,");
   EXPECT_EQ(Walk(2), "E,M,Q,");
@@ -195,45 +195,45 @@ TEST_F(DataFileTest, FilesWrittenElsewhereReadBackAndRoundTrip) {
   EXPECT_EQ(data_file_current_record(kItems), 1u);
   ASSERT_EQ(data_file_delete(kItems, 0), 0);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.DIR"), index);
+  EXPECT_EQ(read("items.DIR"), index);
   std::string expected = data;
   expected.replace(kLength, kLength, Record("K", "kilo"));
   expected[kLength] = 27;
-  EXPECT_EQ(ReadFile("items.FD"), expected);
+  EXPECT_EQ(read("items.FD"), expected);
 }
 
 TEST_F(DataFileTest, AnIndexThatDoesNotFitIsRefused) {
-  WriteFile("items.FD", Record("A", "a"));
-  WriteFile("items.DIR", Words({0, 1, 0}));  // one key array short
+  write("items.FD", Record("A", "a"));
+  write("items.DIR", Words({0, 1, 0}));  // one key array short
   EXPECT_EQ(data_file_open(kItems, 0), rc::read_error);
   EXPECT_FALSE(data_file_is_open(kItems));
-  WriteFile("items.DIR", Words({0, 1, 5, 5}));  // a record number beyond the data file
+  write("items.DIR", Words({0, 1, 5, 5}));  // a record number beyond the data file
   EXPECT_EQ(data_file_open(kItems, 0), rc::read_error);
-  WriteFile("items.DIR", Words({0, 1, 0, 0}));
+  write("items.DIR", Words({0, 1, 0, 0}));
   EXPECT_EQ(data_file_open(kItems, 0), 0);
 }
 
 TEST_F(DataFileTest, AStaleIndexNeverLetsAnInsertOverwriteARecord) {
   // The index of an interrupted run: record 1 is live but the index still lists it as free,
   // and record 2 was appended after the index was written.
-  WriteFile("items.FD", Record("A", "a") + Record("B", "b") + Record("C", "c"));
-  WriteFile("items.DIR", Words({1, 1, 1, 0, 0}));
+  write("items.FD", Record("A", "a") + Record("B", "b") + Record("C", "c"));
+  write("items.DIR", Words({1, 1, 1, 0, 0}));
   ASSERT_EQ(data_file_open(kItems, 0), 0);
   ASSERT_EQ(Insert("D", "d"), 0);
   EXPECT_EQ(data_file_current_record(kItems), 3u);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.FD"), Record("A", "a") + Record("B", "b") + Record("C", "c") + Record("D", "d"));
+  EXPECT_EQ(read("items.FD"), Record("A", "a") + Record("B", "b") + Record("C", "c") + Record("D", "d"));
 }
 
 TEST_F(DataFileTest, AMissingIndexBesideRecordsNeverLetsAnInsertOverwriteThem) {
-  WriteFile("items.FD", Record("A", "a") + Record("B", "b"));
+  write("items.FD", Record("A", "a") + Record("B", "b"));
   ASSERT_EQ(data_file_open(kItems, 0), data_status::end);  // the index reads as empty
   ASSERT_EQ(Insert("C", "c"), 0);
   EXPECT_EQ(data_file_current_record(kItems), 2u);
   ASSERT_EQ(data_file_rebuild_index(kItems), 0);
   EXPECT_EQ(Walk(), "A,B,C,");
   ASSERT_EQ(data_file_flush_index(kItems), 0);
-  EXPECT_EQ(ReadFile("items.DIR"), Words({0, 3, 0, 1, 2, 0, 1, 2}));
+  EXPECT_EQ(read("items.DIR"), Words({0, 3, 0, 1, 2, 0, 1, 2}));
 }
 
 TEST_F(DataFileTest, FindBetweenKeysPositionsOnTheGreaterOne) {
@@ -304,7 +304,7 @@ TEST_F(DataFileTest, UpdateStoresChangesAndReordersChangedKeys) {
   EXPECT_EQ(Find("Z"), 0);
   EXPECT_EQ(data_file_current_record(kItems), 0u);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.FD"), Record("Z", "mike") + Record("B", "november") + Record("C", "alpha", "7"));
+  EXPECT_EQ(read("items.FD"), Record("Z", "mike") + Record("B", "november") + Record("C", "alpha", "7"));
 }
 
 TEST_F(DataFileTest, UpdateOfAnUnchangedRecordStoresNothing) {
@@ -314,7 +314,7 @@ TEST_F(DataFileTest, UpdateOfAnUnchangedRecordStoresNothing) {
   EXPECT_EQ(record_changed(kItems), 0);
   EXPECT_EQ(data_file_update(kItems), 0);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.FD"), Record("A", "a"));
+  EXPECT_EQ(read("items.FD"), Record("A", "a"));
 }
 
 TEST_F(DataFileTest, UpdateAndDeleteWithoutACurrentRecordFail) {
@@ -322,7 +322,7 @@ TEST_F(DataFileTest, UpdateAndDeleteWithoutACurrentRecordFail) {
   Set("A", "a");
   EXPECT_EQ(data_file_update(kItems), rc::file_out_of_bounds);
   EXPECT_EQ(data_file_delete(kItems, 0), rc::file_out_of_bounds);
-  EXPECT_EQ(ReadFile("items.FD"), "");
+  EXPECT_EQ(read("items.FD"), "");
 }
 
 TEST_F(DataFileTest, DeleteWithFlag2FindsTheOldKeyAgain) {
@@ -413,38 +413,38 @@ TEST_F(DataFileTest, UpdateRangeRunsOverMatchingRecordsAndRestoresThePosition) {
 }
 
 TEST_F(DataFileTest, OpeningExclusivelyWhileTheLockFileExistsGives175) {
-  WriteFile("items.lock", " ");
+  write("items.lock", " ");
   EXPECT_EQ(data_file_open(kItems, open_flag::exclusive), rc::permission_denied);
   EXPECT_FALSE(data_file_is_open(kItems));
-  EXPECT_TRUE(Exists("items.lock"));
+  EXPECT_TRUE(exists("items.lock"));
   std::filesystem::remove(folder_ + "/items.lock");
   ASSERT_EQ(data_file_open(kItems, open_flag::exclusive), data_status::end);
-  EXPECT_EQ(ReadFile("items.lock"), " ");
+  EXPECT_EQ(read("items.lock"), " ");
   // Reopening with other flags keeps our own lock; closing removes it.
   ASSERT_EQ(data_file_open(kItems, open_flag::exclusive | open_flag::make_current), data_status::end);
-  EXPECT_TRUE(Exists("items.lock"));
+  EXPECT_TRUE(exists("items.lock"));
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_FALSE(Exists("items.lock"));
+  EXPECT_FALSE(exists("items.lock"));
 }
 
 TEST_F(DataFileTest, LocksAreNotUsedWithUpstatBit2) {
   std::string old_temp = getenv("TEMP") ? getenv("TEMP") : "";
   setenv("TEMP", folder_.c_str(), 1);
-  WriteFile("items.lock", " ");
+  write("items.lock", " ");
   state_word_set(sysvar::up_stat, 2);
   EXPECT_EQ(data_file_open(kItems, open_flag::exclusive), data_status::end);
   ASSERT_EQ(Insert("A", "a"), 0);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_TRUE(Exists("items.lock"));
-  EXPECT_FALSE(Exists("items.FD"));  // opened under temporary names
+  EXPECT_TRUE(exists("items.lock"));
+  EXPECT_FALSE(exists("items.FD"));  // opened under temporary names
   setenv("TEMP", old_temp.c_str(), 1);
 }
 
 TEST_F(DataFileTest, OpenFlagsReadOnlyCurrentFileAndReopen) {
-  EXPECT_FALSE(Exists("items.FD"));
+  EXPECT_FALSE(exists("items.FD"));
   ASSERT_EQ(data_file_open(kItems, open_flag::read_only | open_flag::make_current), data_status::end);
-  EXPECT_TRUE(Exists("items.FD"));
-  EXPECT_TRUE(Exists("items.DIR"));
+  EXPECT_TRUE(exists("items.FD"));
+  EXPECT_TRUE(exists("items.DIR"));
   EXPECT_EQ(state_word_get(sysvar::cur_fil), kItems);
   // File number 0 means the current file.
   EXPECT_TRUE(data_file_is_open(0));
@@ -498,8 +498,8 @@ TEST_F(DataFileTest, ASaveRunsTheStatementsFirst) {
 }
 
 TEST_F(DataFileTest, AReadOnlyFileRefusesStores) {
-  WriteFile("items.FD", Record("A", "a"));
-  WriteFile("items.DIR", Words({0, 1, 0, 0}));
+  write("items.FD", Record("A", "a"));
+  write("items.DIR", Words({0, 1, 0, 0}));
   ASSERT_EQ(data_file_open(kItems, open_flag::read_only), 0);
   EXPECT_EQ(Insert("B", "b"), rc::write_error);
   EXPECT_EQ(data_file_live_count(kItems), 1u);
@@ -507,7 +507,7 @@ TEST_F(DataFileTest, AReadOnlyFileRefusesStores) {
   Set("A", "changed");
   EXPECT_EQ(data_file_update(kItems), rc::write_error);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.FD"), Record("A", "a"));
+  EXPECT_EQ(read("items.FD"), Record("A", "a"));
 }
 
 TEST_F(DataFileTest, WithoutIndexRecordsAreOnlyAppended) {
@@ -516,14 +516,14 @@ TEST_F(DataFileTest, WithoutIndexRecordsAreOnlyAppended) {
   ASSERT_EQ(Insert("A", "a"), 0);
   EXPECT_EQ(data_file_move(kItems, move_code::first), data_status::end);
   ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(ReadFile("items.FD"), Record("B", "b") + Record("A", "a"));
-  EXPECT_FALSE(Exists("items.DIR"));
+  EXPECT_EQ(read("items.FD"), Record("B", "b") + Record("A", "a"));
+  EXPECT_FALSE(exists("items.DIR"));
 }
 
 TEST_F(DataFileTest, TheIndexIsWrittenBackWhenItsSlackIsUsedUp) {
   ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(Insert("K" + std::to_string(100 + i), "n"), 0);
-  EXPECT_EQ(ReadFile("items.DIR"), "");
+  EXPECT_EQ(read("items.DIR"), "");
   ASSERT_EQ(Insert("K999", "n"), 0);
   std::vector<std::uint32_t> words = IndexWords("items.DIR");
   ASSERT_EQ(words.size(), 2u + 2u * 64u);
@@ -631,7 +631,7 @@ TEST_F(DataFileTest, RandomOperationsMatchAModel) {
     EXPECT_EQ(words[1], live.size());
     EXPECT_EQ(words.size(), 2 + free_list.size() + 2 * live.size());
     EXPECT_TRUE(std::equal(free_list.begin(), free_list.end(), words.begin() + 2));
-    std::string data = ReadFile("items.FD");
+    std::string data = read("items.FD");
     for (auto& [n, bytes] : live) EXPECT_EQ(data.substr(n * kLength, kLength), bytes);
     for (std::uint32_t n : free_list) EXPECT_EQ(data[n * kLength], 27);
     ASSERT_LT(data_file_open(kItems, 0), 128);

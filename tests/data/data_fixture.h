@@ -1,60 +1,40 @@
 #pragma once
-// Fixture for data-file tests: a fresh pool, value tables, environment store and
-// integer system variables per test, a private temporary folder that is also the
-// current folder, and helpers to write dictionary lines.
+// Fixture for data-file tests: the runtime fixture with the value tables and the integer
+// system variables, a private temporary folder that is also the current folder, checks that
+// the work stack and the pool are left clean, and helpers to write dictionary lines.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
-#include "runtime/core/last_error.h"
-#include "runtime/core/memory_pool.h"
-#include "runtime/core/string_value.h"
-#include "runtime/core/value_table.h"
-#include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
-#include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
-#include "runtime/startup/environment_store.h"
+#include "tests/support/runtime_fixture.h"
 
-class DataTest : public ::testing::Test {
+class DataTest : public RuntimeFixture {
  protected:
+  DataTest() {
+    with_value_tables_ = true;
+    folder_tag_ = "tallyra-data";
+    enter_folder_ = true;
+    check_stack_ = true;
+    check_pool_ = true;
+  }
   void SetUp() override {
-    ASSERT_EQ(pool_init(), 0);
-    ASSERT_EQ(value_tables_init(), 0);
-    ASSERT_EQ(env_init(), 0);
+    RuntimeFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Not with_variables_: an array a test leaves behind must show as a pool block left.
     ASSERT_EQ(system_variables_init(), 0);
-    record_error(2, 0, 0, 0);
-    char pattern[] = "/tmp/tallyra-data-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    old_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
   }
   void TearDown() override {
     CloseAll();
     dictionary_reset();
-    std::filesystem::current_path(old_folder_);
-    std::filesystem::remove_all(folder_);
-    record_error(2, 0, 0, 0);
-    EXPECT_EQ(work_stack_mark(), 0) << "work stack left entries";
-    env_free();
-    value_tables_free_all();
-    EXPECT_EQ(pool_live_blocks(), 2) << "a pool block besides the work stack was left allocated";
-    pool_shutdown(true);
+    RuntimeFixture::TearDown();
   }
-  // Overridden by data-file tests to close their files before the pool check.
+  // Overridden by data-file tests to close their files before the checks.
   virtual void CloseAll() {}
 
-  static std::string str(StringValue value) {
-    if (!value.pointer) return "<error " + std::to_string(value.length) + ">";
-    return std::string(value.pointer, value.length);
-  }
   // A field line: type 00, width in columns 9..11, type letter in column 13, name from 14.
   static std::string FieldLine(int width, char type, const std::string& name) {
     char head[32];
@@ -83,17 +63,6 @@ class DataTest : public ::testing::Test {
     work_stack_release(mark);
     return code;
   }
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream out(folder_ + "/" + name, std::ios::binary);
-    out << text;
-  }
-  std::string ReadFile(const std::string& name) {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) { return std::filesystem::exists(folder_ + "/" + name); }
 
-  std::string folder_;
-  std::filesystem::path old_folder_;
   DictionaryLoadState state_{0, 0, 0, sv("")};
 };

@@ -234,11 +234,11 @@ TEST_F(DictionaryTest, DataFilePathsByKind) {
 
 TEST_F(DictionaryTest, LoadsTheDictionaryAndTheRelationsFromTheFolderList) {
   std::filesystem::create_directory(folder_ + "/app");
-  WriteFile("app/TPDICC.DAT", FileLine(1, "ARTICULOS") + "\r\n" + FieldLine(13, 'A', "CODIGO") + "\r\n" +
+  write("app/TPDICC.DAT", FileLine(1, "ARTICULOS") + "\r\n" + FieldLine(13, 'A', "CODIGO") + "\r\n" +
                                   FieldLine(40, 'A', "NOMBRE") + "\r\n" + FileLine(2, "TICKETS") + "\n" +
                                   FieldLine(6, 'N', "NUMERO") + "\n" + KeyLine(1, {{1, 13}}) + "\n" +
                                   KeyLine(1, {{14, 40}}) + "\n");
-  WriteFile("app/TPREL.DAT", "61 rel:2,1,CODIGO{}\r\n");
+  write("app/TPREL.DAT", "61 rel:2,1,CODIGO{}\r\n");
   std::string folders = "nowhere," + folder_ + "/app";
   ASSERT_EQ(load_dictionary(sv(folders), sv("TP"), sv("")), 0);
   EXPECT_EQ(file_count(), 2);
@@ -257,24 +257,24 @@ TEST_F(DictionaryTest, AMissingDictionaryIsReportedWithTheFolders) {
 }
 
 TEST_F(DictionaryTest, AMissingRelationsFileIsNoError) {
-  WriteFile("TPDICC.DAT", FileLine(1, "A") + "\n" + FieldLine(3, 'A', "X") + "\n");
+  write("TPDICC.DAT", FileLine(1, "A") + "\n" + FieldLine(3, 'A', "X") + "\n");
   ASSERT_EQ(load_dictionary(sv(""), sv("TP"), sv("")), 0);
   EXPECT_EQ(file_count(), 1);
   EXPECT_EQ(key_count(1), 1);
 }
 
 TEST_F(DictionaryTest, TheFirstFailingLineEndsTheLoad) {
-  WriteFile("TPDICC.DAT", FieldLine(3, 'A', "X") + "\n" + FileLine(1, "A") + "\n");
+  write("TPDICC.DAT", FieldLine(3, 'A', "X") + "\n" + FileLine(1, "A") + "\n");
   EXPECT_EQ(load_dictionary(sv(""), sv("TP"), sv("")), 161);
   EXPECT_EQ(file_count(), 0);
 }
 
 TEST_F(DictionaryTest, AnIncludeLoadsAnotherApplicationsDictionaryInPlace) {
-  WriteFile("QZDICC.DAT", FileLine(1, "PRINTERS") + "\n" + FieldLine(8, 'A', "NAME") + "\n" +
+  write("QZDICC.DAT", FileLine(1, "PRINTERS") + "\n" + FieldLine(8, 'A', "NAME") + "\n" +
                               FileLine(1, "FONTS") + "\n" + FieldLine(4, 'A', "ID") + "\n");
-  WriteFile("QZREL.DAT", "62 r:fontrel\n");
+  write("QZREL.DAT", "62 r:fontrel\n");
   // The include line, then a file of our own; after the include the base is the file count - 1.
-  WriteFile("TPDICC.DAT", "00*$*00QZ\n" + FileLine(1, "ARTICULOS") + "\n" + FieldLine(13, 'A', "CODIGO") + "\n" +
+  write("TPDICC.DAT", "00*$*00QZ\n" + FileLine(1, "ARTICULOS") + "\n" + FieldLine(13, 'A', "CODIGO") + "\n" +
                               FieldLine(5, 'A', "FAM") + "\n" + "32<0014005>\n");
   ASSERT_EQ(load_dictionary(sv(""), sv("TP"), sv("")), 0);
   ASSERT_EQ(file_count(), 3);

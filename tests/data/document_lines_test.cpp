@@ -37,7 +37,7 @@ class DocumentTest : public DataTest {
   // Update relations of the file that count its stores: T% every statement run, P% the sum of _SGN
   // (+1 an insert, -1 a delete), H% the header numbers of the inserts as digits.
   void CountStores() {
-    WriteFile("TPRELUP.DAT", "0100 T%=T%+1\n0100 P%=P%+_SGN\n0100 H%=H%*10+_HNUM*(_SGN>0)\n");
+    write("TPRELUP.DAT", "0100 T%=T%+1\n0100 P%=P%+_SGN\n0100 H%=H%*10+_HNUM*(_SGN>0)\n");
     ASSERT_EQ(env_write(env::settings, env::apname, sv("TP")), 0);
     ASSERT_EQ(load_update_relations(kDocs, sv("")), 0);
     ASSERT_NE(update_relations_first(kDocs), kNoUpdateRelations);
@@ -82,7 +82,7 @@ class DocumentTest : public DataTest {
     return save_document(&save);
   }
   std::vector<std::uint32_t> IndexWords() {
-    std::string bytes = ReadFile("docs.DIR");
+    std::string bytes = read("docs.DIR");
     std::vector<std::uint32_t> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
@@ -127,7 +127,7 @@ TEST_F(DocumentTest, ASavedDocumentIsInTheFilesWhenTheSaveReturns) {
   ASSERT_EQ(Save(""), 0);
   EXPECT_EQ(grid_.line_count, 2);
   // Read behind the runtime's back, with the file still open: the records and the index are there.
-  std::string data = ReadFile("docs.FD");
+  std::string data = read("docs.FD");
   ASSERT_EQ(data.size(), 3u * kLength);
   EXPECT_EQ(data.substr(kLength, 13), "0001  1A1    ");
   EXPECT_EQ(data.substr(2 * kLength, 13), "0001  2A2    ");

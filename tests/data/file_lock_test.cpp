@@ -44,7 +44,7 @@ TEST_F(FileLockTest, OfTwoProcessesOpeningAtOnceExactlyOneGetsTheFile) {
     }
     close(start[0]);
     // One write releases both: they race for the lock from here.
-    ASSERT_EQ(write(start[1], "gg", 2), 2);
+    ASSERT_EQ(::write(start[1], "gg", 2), 2);
     close(start[1]);
     int opened = 0;
     int refused = 0;
@@ -73,19 +73,19 @@ TEST_F(FileLockTest, AnotherProcessHoldingTheLockRefusesUsUntilItCloses) {
   if (child == 0) {
     ResultCode code = data_file_open(1, open_flag::exclusive);
     char byte = code < 128 ? 'y' : 'n';
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
-    if (read(done[0], &byte, 1) != 1) _exit(3);
+    if (::write(ready[1], &byte, 1) != 1) _exit(3);
+    if (::read(done[0], &byte, 1) != 1) _exit(3);
     data_file_close(1);
     _exit(0);
   }
   char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
   EXPECT_EQ(data_file_open(1, open_flag::exclusive), rc::permission_denied);
   EXPECT_FALSE(data_file_is_open(1));
   // Without the exclusive flag the file is not protected.
   EXPECT_LT(data_file_open(1, 0), 128);
-  ASSERT_EQ(write(done[1], "x", 1), 1);
+  ASSERT_EQ(::write(done[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_FALSE(file_lock_exists(1));

@@ -30,7 +30,7 @@ TEST_F(FileSetTest, OpensTheNamedFilesAndMakesTheLastOneCurrent) {
   EXPECT_EQ(Flags(2), 2);       // exclusive
   EXPECT_EQ(Flags(3), 8);       // the last: flags 0 and current
   EXPECT_EQ(state_word_get(sysvar::cur_fil), 3);
-  EXPECT_TRUE(Exists("tickets.lock"));
+  EXPECT_TRUE(exists("tickets.lock"));
   EXPECT_EQ(env_count(env::fsel), 1);
 }
 
@@ -40,7 +40,7 @@ TEST_F(FileSetTest, ASecondSetClosesTheOthersAndRestoreGoesBack) {
   EXPECT_FALSE(data_file_is_open(1));
   EXPECT_EQ(Flags(2), 9);
   EXPECT_FALSE(data_file_is_open(3));
-  EXPECT_FALSE(Exists("tickets.lock"));
+  EXPECT_FALSE(exists("tickets.lock"));
   ASSERT_LT(select_file_set(sv(" restore ")), 128);
   EXPECT_EQ(Flags(1), 1);
   EXPECT_EQ(Flags(2), 2);
@@ -69,7 +69,7 @@ TEST_F(FileSetTest, AnUndefinedFileIsReportedWithItsName) {
 }
 
 TEST_F(FileSetTest, ALockedFileStopsTheSet) {
-  WriteFile("lineas.lock", " ");
+  write("lineas.lock", " ");
   EXPECT_EQ(select_file_set(sv("1,3;2")), 175);
   EXPECT_FALSE(data_file_is_open(3));
 }

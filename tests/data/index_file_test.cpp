@@ -34,8 +34,8 @@ TEST_F(IndexFileTest, SaveWritesTheLayoutAndLoadReadsItBack) {
   EXPECT_EQ(index_file_size(index), 8u + 4u + 24u);
   ASSERT_EQ(index_save(index, sv("x.DIR"), true), 0);
   index_free(index);
-  EXPECT_EQ(ReadFile("x.DIR"), Words({1, 3, 3, 2, 0, 1, 1, 2, 0}));
-  EXPECT_FALSE(Exists("x.DIR.new"));
+  EXPECT_EQ(read("x.DIR"), Words({1, 3, 3, 2, 0, 1, 1, 2, 0}));
+  EXPECT_FALSE(exists("x.DIR.new"));
 
   IndexArrays* loaded = nullptr;
   ASSERT_EQ(index_load(sv("x.DIR"), 2, 4, &loaded), 0);
@@ -57,24 +57,24 @@ TEST_F(IndexFileTest, AMissingOrEmptyFileIsAnEmptyIndex) {
   EXPECT_EQ(index->live, 0u);
   EXPECT_EQ(index->keys, 3);
   index_free(index);
-  WriteFile("empty.DIR", "");
+  write("empty.DIR", "");
   ASSERT_EQ(index_load(sv("empty.DIR"), 1, 0, &index), 0);
   EXPECT_EQ(index->free_count, 0u);
   index_free(index);
 }
 
 TEST_F(IndexFileTest, AFailedSaveLeavesTheOldIndexAndNoTemporaryFile) {
-  WriteFile("x.DIR", Words({0, 0}));
+  write("x.DIR", Words({0, 0}));
   IndexArrays* index = index_create(1, 0, 0);
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index_save(index, sv("missing\\folder\\x.DIR"), false), rc::write_error);
   // A temporary file left by an interrupted save is simply written over.
-  WriteFile("x.DIR.new", "torn");
+  write("x.DIR.new", "torn");
   index->live = 1;
   index_key_array(index, 1)[0] = 0;
   ASSERT_EQ(index_save(index, sv("x.DIR"), false), 0);
-  EXPECT_EQ(ReadFile("x.DIR"), Words({0, 1, 0}));
-  EXPECT_FALSE(Exists("x.DIR.new"));
+  EXPECT_EQ(read("x.DIR"), Words({0, 1, 0}));
+  EXPECT_FALSE(exists("x.DIR.new"));
   index_free(index);
 }
 

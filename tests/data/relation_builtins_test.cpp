@@ -27,7 +27,7 @@ TEST_F(DataBuiltins, RecordCounts) {
   ASSERT_EQ(data_file_close(kArticles), 0);
   EXPECT_EQ(Eval("FN#FLEN('articulos')"), "N 300");
   // Any other name is a plain file's size.
-  WriteFile("plain.txt", "12345");
+  write("plain.txt", "12345");
   EXPECT_EQ(Eval("FN#FLEN('plain.txt')"), "N 500");
 }
 

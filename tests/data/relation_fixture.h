@@ -1,6 +1,6 @@
 #pragma once
 // Fixture for relation and update-relation tests: the data-file fixture plus the
-// system variables, the application name "TP0001" and two files:
+// update-relation state, the application name "TP0001" and two files:
 //   1 articulos: CODE 4, NAME 10, STOCK 6 (N), SOLD 6 (N); key 1 CODE, key 2 NAME
 //   2 movs: DOC 4, N_LINE 3 (N), CODE 4, QTY 4 (N); default key DOC + N_LINE
 // with relation 1 of movs to articulos by key 1 and the expression CODE{movs}.
@@ -23,7 +23,7 @@ class RelationTest : public DataTest {
 
   void SetUp() override {
     DataTest::SetUp();
-    ASSERT_EQ(system_variables_init(), 0);
+    if (HasFatalFailure()) return;
     state_word_set(sysvar::up_stat, 1);
     ASSERT_EQ(env_write(env::settings, env::apname, sv("TP0001")), 0);
     update_relations_forget();

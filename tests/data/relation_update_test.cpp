@@ -34,7 +34,7 @@ class UpdateRelations : public RelationTest {
 };
 
 TEST_F(UpdateRelations, ListsOfAFileAreJoinedPerUpdateNumber) {
-  WriteFile("TPRELUP.DAT", kRelationUpdates);
+  write("TPRELUP.DAT", kRelationUpdates);
   const std::uint16_t before = env_count(kUpdateRelationGroup);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   const std::uint16_t s = update_relations_first(kMoves);
@@ -57,14 +57,14 @@ TEST_F(UpdateRelations, ListsOfAFileAreJoinedPerUpdateNumber) {
 TEST_F(UpdateRelations, NoneOrAMissingFileLoadsNothing) {
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   EXPECT_EQ(update_relations_first(kMoves), kNoUpdateRelations);
-  WriteFile("TPRELUP.DAT", kRelationUpdates);
+  write("TPRELUP.DAT", kRelationUpdates);
   ASSERT_EQ(load_update_relations(kMoves, sv("NONE")), 0);
   EXPECT_EQ(update_relations_first(kMoves), kNoUpdateRelations);
   EXPECT_EQ(Statements(kMoves, "1"), "");
 }
 
 TEST_F(UpdateRelations, AFileWithoutLinesNeverSharesAnotherFilesLists) {
-  WriteFile("TPRELUP.DAT", "0200 A%=1\r\n");
+  write("TPRELUP.DAT", "0200 A%=1\r\n");
   ASSERT_EQ(load_update_relations(kArticles, sv("")), 0);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   EXPECT_EQ(Statements(kArticles, "1"), "");
@@ -72,7 +72,7 @@ TEST_F(UpdateRelations, AFileWithoutLinesNeverSharesAnotherFilesLists) {
 }
 
 TEST_F(UpdateRelations, InsertAppliesAndDeleteRevertsSoTheyCancelOut) {
-  WriteFile("TPRELUP.DAT", kRelationUpdates);
+  write("TPRELUP.DAT", kRelationUpdates);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   Move(1, "A1", "3");
   ASSERT_EQ(store_record_with_updates(store_flag::insert, kMoves, sv("1"), sv("")), 0);
@@ -94,7 +94,7 @@ TEST_F(UpdateRelations, InsertAppliesAndDeleteRevertsSoTheyCancelOut) {
 }
 
 TEST_F(UpdateRelations, UpdateRevertsTheOldValuesAndAppliesTheNewOnes) {
-  WriteFile("TPRELUP.DAT", kRelationUpdates);
+  write("TPRELUP.DAT", kRelationUpdates);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   Move(1, "A1", "3");
   ASSERT_EQ(store_record_with_updates(store_flag::insert, kMoves, sv(""), sv("")), 0);
@@ -109,7 +109,7 @@ TEST_F(UpdateRelations, UpdateRevertsTheOldValuesAndAppliesTheNewOnes) {
 }
 
 TEST_F(UpdateRelations, WithoutUpStatBit1RecordsAreStoredButNoStatementRuns) {
-  WriteFile("TPRELUP.DAT", kRelationUpdates);
+  write("TPRELUP.DAT", kRelationUpdates);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   state_word_set(sysvar::up_stat, 0);
   Move(1, "A1", "3");
@@ -125,7 +125,7 @@ TEST_F(UpdateRelations, WithoutUpStatBit1RecordsAreStoredButNoStatementRuns) {
 }
 
 TEST_F(UpdateRelations, BlankCheckLeavesBlankRecordsAloneAndRefusesExistingKeys) {
-  WriteFile("TPRELUP.DAT", "0100 COUNT%=COUNT%+_SGN\r\n");
+  write("TPRELUP.DAT", "0100 COUNT%=COUNT%+_SGN\r\n");
   ASSERT_EQ(load_update_relations(kArticles, sv("")), 0);
   Eval("COUNT%=0");
   // Key 1 blank: nothing stored, nothing run (also not the revert of an update).
@@ -158,7 +158,7 @@ TEST_F(UpdateRelations, BlankCheckLeavesBlankRecordsAloneAndRefusesExistingKeys)
 }
 
 TEST_F(UpdateRelations, AFailingStatementStopsTheStoreWithItsCode) {
-  WriteFile("TPRELUP.DAT", "0200 NOPE{9}=1\r\n");
+  write("TPRELUP.DAT", "0200 NOPE{9}=1\r\n");
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   Move(1, "A1", "3");
   EXPECT_GE(store_record_with_updates(store_flag::insert, kMoves, sv(""), sv("")), 128);
@@ -189,7 +189,7 @@ TEST_F(UpdateRelations, SelectorsOfScreens) {
 }
 
 TEST_F(UpdateRelations, HeaderAndLineRecordsSelectTheirOwnLists) {
-  WriteFile("TPRELUP.DAT", "0200 ALL%=ALL%+1\r\n0201 HEAD%=HEAD%+1\r\n0202 LINE%=LINE%+1\r\n");
+  write("TPRELUP.DAT", "0200 ALL%=ALL%+1\r\n0201 HEAD%=HEAD%+1\r\n0202 LINE%=LINE%+1\r\n");
   const std::uint16_t mark = env_count(kUpdateRelationGroup);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   state_word_set(sysvar::cur_fil, kMoves);
@@ -209,7 +209,7 @@ TEST_F(UpdateRelations, HeaderAndLineRecordsSelectTheirOwnLists) {
 }
 
 TEST_F(UpdateRelations, UnloadingForgetsListsAboveTheCut) {
-  WriteFile("TPRELUP.DAT", kRelationUpdates);
+  write("TPRELUP.DAT", kRelationUpdates);
   const std::uint16_t mark = env_count(kUpdateRelationGroup);
   ASSERT_EQ(load_update_relations(kArticles, sv("")), 0);
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
@@ -217,7 +217,7 @@ TEST_F(UpdateRelations, UnloadingForgetsListsAboveTheCut) {
   EXPECT_EQ(env_count(kUpdateRelationGroup), mark);
   EXPECT_EQ(update_relations_first(kMoves), kNoUpdateRelations);
   EXPECT_EQ(update_relations_first(kArticles), kNoUpdateRelations) << "its entries are gone too";
-  WriteFile("TPRELUP.DAT", "0200 X%=1\r\n");
+  write("TPRELUP.DAT", "0200 X%=1\r\n");
   ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
   EXPECT_EQ(Statements(kMoves, ""), "X%=1");
   EXPECT_EQ(Statements(kArticles, "1"), "");

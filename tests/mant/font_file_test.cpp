@@ -23,7 +23,7 @@ class FontFileTest : public MantTest {
 };
 
 TEST_F(FontFileTest, FirstLineGivesTheScreenFont) {
-  WriteFile("QZFONT.PPN", "18;9;BOLD;Courier New\r\n");
+  write("QZFONT.PPN", "18;9;BOLD;Courier New\r\n");
   EXPECT_EQ(load_font_file(), 0);
   ASSERT_EQ(screen_font_depth(), 1);
   FontSpec font = Current();
@@ -65,7 +65,7 @@ TEST_F(FontFileTest, Descriptions) {
 }
 
 TEST_F(FontFileTest, OnlyTheFirstItemOfTheJoinedLinesCounts) {
-  WriteFile("QZFONT.PPN", "14;7;;Liberation Mono\n30;15;BOLD;Other\n");
+  write("QZFONT.PPN", "14;7;;Liberation Mono\n30;15;BOLD;Other\n");
   EXPECT_EQ(load_font_file(), 0);
   ASSERT_EQ(screen_font_depth(), 1);
   FontSpec font = Current();
@@ -75,7 +75,7 @@ TEST_F(FontFileTest, OnlyTheFirstItemOfTheJoinedLinesCounts) {
 }
 
 TEST_F(FontFileTest, FoundInTheDocumentFolders) {
-  WriteFile("docs/QZFONT.PPN", "12;6;BOLD;Mono\n");
+  write("docs/QZFONT.PPN", "12;6;BOLD;Mono\n");
   ASSERT_EQ(env_write(env::settings, env::docpath, sv(folder_ + "/docs")), 0);
   EXPECT_EQ(load_font_file(), 0);
   EXPECT_STREQ(Current().face, "Mono");
@@ -83,7 +83,7 @@ TEST_F(FontFileTest, FoundInTheDocumentFolders) {
 
 TEST_F(FontFileTest, AFullFontStackKeepsItsFonts) {
   for (int i = 0; i < kScreenFontSlots; ++i) ASSERT_EQ(push_screen_font(10, 5, 400, sv("Base")), 0);
-  WriteFile("QZFONT.PPN", "18;9;BOLD;Courier New\n");
+  write("QZFONT.PPN", "18;9;BOLD;Courier New\n");
   EXPECT_EQ(load_font_file(), 0);
   EXPECT_EQ(screen_font_depth(), kScreenFontSlots);
   EXPECT_STREQ(Current().face, "Base");

@@ -46,7 +46,7 @@ TEST_F(ProgramFileTest, LineFormats) {
 }
 
 TEST_F(ProgramFileTest, ParameterBlockJoinsItsLines) {
-  WriteFile("PROG.PPN", "01 FD$='A$'\r\n02 OTHER$='x'\r\n01 MAXLIN%=5\r\n");
+  write("PROG.PPN", "01 FD$='A$'\r\n02 OTHER$='x'\r\n01 MAXLIN%=5\r\n");
   EXPECT_EQ(load_parameter_block(sv("PROG.PPN"), kParameterBlockFormat, 1), 2);
   EXPECT_EQ(str(current_option_text()), "FD$='A$':MAXLIN%=5");
   EXPECT_EQ(load_parameter_block(sv("PROG.PPN"), kParameterBlockFormat, 2), 1);
@@ -64,7 +64,7 @@ TEST_F(ProgramFileTest, ParameterBlockJoinsItsLines) {
 }
 
 TEST_F(ProgramFileTest, EmptyLinesOfABlockKeepTheirPlace) {
-  WriteFile("PROG.PPN", "01 A=1\n01 \n01 B=2\n");
+  write("PROG.PPN", "01 A=1\n01 \n01 B=2\n");
   EXPECT_EQ(load_parameter_block(sv("PROG.PPN"), kParameterBlockFormat, 1), 3);
   EXPECT_EQ(str(current_option_text()), "A=1::B=2");
   drop_parameter_block();
@@ -79,7 +79,7 @@ TEST_F(ProgramFileTest, MissingFileGivesNothing) {
 }
 
 TEST_F(ProgramFileTest, BlockLinesGoToTheQueue) {
-  WriteFile("TPRELUP.DAT", "0200 STOCK=1\n0301 X=2\n0201 SOLD=3\n");
+  write("TPRELUP.DAT", "0200 STOCK=1\n0301 X=2\n0201 SOLD=3\n");
   EXPECT_EQ(load_block_lines(sv("TPRELUP.DAT"), 4, 2, env::fileln), 2);
   ASSERT_EQ(env_count(env::fileln), 2);
   EXPECT_EQ(str(env_top(env::fileln)), "00 STOCK=1");
@@ -89,7 +89,7 @@ TEST_F(ProgramFileTest, BlockLinesGoToTheQueue) {
 }
 
 TEST_F(ProgramFileTest, FilesAreFoundInTheDocumentFolders) {
-  WriteFile("apps/TPMAIN.PPN", "01 WINNAME$='Till'\n");
+  write("apps/TPMAIN.PPN", "01 WINNAME$='Till'\n");
   std::string folders = "nowhere," + folder_ + "/apps";
   ASSERT_EQ(env_write(env::settings, env::docpath, sv(folders)), 0);
   EXPECT_EQ(load_parameter_block(sv("TPMAIN.PPN"), 1, 1), 1);

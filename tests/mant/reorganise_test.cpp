@@ -59,11 +59,6 @@ class Reorganise : public MantTest {
     }
     ASSERT_EQ(data_file_close(kItems), 0);
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) { return std::filesystem::exists(folder_ + "/" + name); }
   // The codes in the order of a key, read through the data file.
   std::string Walk(std::uint16_t key) {
     EXPECT_LT(data_file_open(kItems, 1), 128);
@@ -82,15 +77,15 @@ class Reorganise : public MantTest {
 
 TEST_F(Reorganise, DeletedRecordsGoAndTheIndexIsBuiltAnew) {
   Build({"E", "B", "D", "A", "C"}, {"B", "D"});
-  ASSERT_EQ(Read("items.FD").size(), 5u * kLength);
-  WriteFile("items.lock", " ");
+  ASSERT_EQ(read("items.FD").size(), 5u * kLength);
+  write("items.lock", " ");
   int calls = 0;
   ASSERT_EQ(reorganise_file(kItems, Count, &calls), 0);
   EXPECT_EQ(calls, 3);
-  EXPECT_EQ(Read("items.FD"), Record("E", "nE") + Record("A", "nA") + Record("C", "nC"));
-  EXPECT_EQ(Read("items.DIR").size(), 8u + 4u * 3u * 2u) << "no free numbers, three records, two keys";
-  EXPECT_FALSE(Exists("items.TMP"));
-  EXPECT_FALSE(Exists("items.lock"));
+  EXPECT_EQ(read("items.FD"), Record("E", "nE") + Record("A", "nA") + Record("C", "nC"));
+  EXPECT_EQ(read("items.DIR").size(), 8u + 4u * 3u * 2u) << "no free numbers, three records, two keys";
+  EXPECT_FALSE(exists("items.TMP"));
+  EXPECT_FALSE(exists("items.lock"));
   EXPECT_FALSE(data_file_is_open(kItems));
   EXPECT_EQ(Walk(1), "A,C,E,");
   EXPECT_EQ(Walk(2), "A,C,E,");
@@ -102,13 +97,13 @@ TEST_F(Reorganise, RecordsGoBackIntoTheDataFileAlsoWithoutLocks) {
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
   EXPECT_EQ(state_word_get(sysvar::up_stat), 1 | 2);
   state_word_set(sysvar::up_stat, 1);
-  EXPECT_EQ(Read("items.FD").size(), 2u * kLength);
+  EXPECT_EQ(read("items.FD").size(), 2u * kLength);
   EXPECT_EQ(Walk(1), "A,B,");
 }
 
 TEST_F(Reorganise, AnEmptyOrMissingFileGivesAnEmptyFile) {
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
-  EXPECT_EQ(Read("items.FD"), "");
+  EXPECT_EQ(read("items.FD"), "");
   EXPECT_EQ(Walk(1), "");
 }
 
@@ -127,7 +122,7 @@ TEST_F(Reorganise, InterruptedAfterTheRenameTheTemporaryFileIsTheSource) {
   std::filesystem::rename(folder_ + "/items.FD", folder_ + "/items.TMP");
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
   EXPECT_EQ(Walk(1), "B,C,");
-  EXPECT_FALSE(Exists("items.TMP"));
+  EXPECT_FALSE(exists("items.TMP"));
 }
 
 TEST_F(Reorganise, InterruptedMidwayNothingIsLostOrDoubled) {
@@ -137,11 +132,11 @@ TEST_F(Reorganise, InterruptedMidwayNothingIsLostOrDoubled) {
   std::filesystem::remove(folder_ + "/items.DIR");
   // The interrupted run had stored the first two live records again; after it a new record
   // was stored, and the process died in the middle of writing one more.
-  WriteFile("items.FD", Record("E", "nE") + Record("B", "nB") + Record("F", "nF") + Record("G", "nG").substr(0, 5));
+  write("items.FD", Record("E", "nE") + Record("B", "nB") + Record("F", "nF") + Record("G", "nG").substr(0, 5));
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
   EXPECT_EQ(Walk(1), "A,B,C,E,F,");
-  EXPECT_FALSE(Exists("items.TMP"));
-  EXPECT_EQ(Read("items.FD").size(), 5u * kLength);
+  EXPECT_FALSE(exists("items.TMP"));
+  EXPECT_EQ(read("items.FD").size(), 5u * kLength);
   // Running it again finds nothing to recover and changes nothing.
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
   EXPECT_EQ(Walk(1), "A,B,C,E,F,");
@@ -151,7 +146,7 @@ TEST_F(Reorganise, RecoveringTwiceAddsTheLateRecordsOnce) {
   // A recovery interrupted after it had added the late records to the temporary file.
   Build({"B", "A"});
   std::filesystem::rename(folder_ + "/items.FD", folder_ + "/items.TMP");
-  WriteFile("items.FD", Record("B", "nB") + Record("Z", "nZ"));
+  write("items.FD", Record("B", "nB") + Record("Z", "nZ"));
   {
     std::ofstream tmp(folder_ + "/items.TMP", std::ios::binary | std::ios::app);
     tmp << Record("Z", "nZ");
@@ -166,17 +161,17 @@ TEST_F(Reorganise, AFailureKeepsTheTemporaryFileForTheNextRun) {
   std::filesystem::remove(folder_ + "/items.DIR");
   std::filesystem::create_directory(folder_ + "/items.DIR");
   EXPECT_GE(reorganise_file(kItems, nullptr, nullptr), 128);
-  EXPECT_TRUE(Exists("items.TMP"));
+  EXPECT_TRUE(exists("items.TMP"));
   std::filesystem::remove(folder_ + "/items.DIR");
   record_error(2, 0, 0, 0);
   ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
   EXPECT_EQ(Walk(1), "A,B,C,");
-  EXPECT_FALSE(Exists("items.TMP"));
+  EXPECT_FALSE(exists("items.TMP"));
 }
 
 TEST_F(Reorganise, RecoveryUnlocksReorganisesAndBacksUp) {
   Build({"B", "A"}, {"B"});
-  WriteFile("items.lock", " ");
+  write("items.lock", " ");
   ASSERT_EQ(env_write(env::settings, env::data_root, sv(folder_)), 0);
   std::vector<std::string> seen;
   auto progress = [](std::uint16_t, StringValue name, void* context) {
@@ -184,12 +179,12 @@ TEST_F(Reorganise, RecoveryUnlocksReorganisesAndBacksUp) {
   };
   ASSERT_EQ(run_recovery(recovery_option::unlock, progress, &seen), 0);
   EXPECT_EQ(seen, std::vector<std::string>{"items"});
-  EXPECT_FALSE(Exists("items.lock"));
-  EXPECT_EQ(Read("items.FD").size(), 2u * kLength) << "unlock alone does not reorganise";
+  EXPECT_FALSE(exists("items.lock"));
+  EXPECT_EQ(read("items.FD").size(), 2u * kLength) << "unlock alone does not reorganise";
   ASSERT_EQ(run_recovery(recovery_option::reorganise | recovery_option::backup, nullptr, nullptr), 0);
-  EXPECT_EQ(Read("items.FD").size(), 1u * kLength);
-  EXPECT_EQ(Read("Backups/items.FD"), Read("items.FD"));
-  EXPECT_EQ(Read("Backups/items.DIR"), Read("items.DIR"));
+  EXPECT_EQ(read("items.FD").size(), 1u * kLength);
+  EXPECT_EQ(read("Backups/items.FD"), read("items.FD"));
+  EXPECT_EQ(read("Backups/items.DIR"), read("items.DIR"));
 }
 
 // A process that dies in the middle of a reorganisation (after k records were stored again),
@@ -227,7 +222,7 @@ TEST_F(Reorganise, AProcessDyingMidwayLosesNothing) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended before its last record";
-    ASSERT_TRUE(Exists("items.TMP"));
+    ASSERT_TRUE(exists("items.TMP"));
     // The till stores one more record before the next reorganisation.
     ASSERT_LT(data_file_open(kItems, 0), 128);
     StringValue buffer = record_buffer(kItems, 1);
@@ -236,8 +231,8 @@ TEST_F(Reorganise, AProcessDyingMidwayLosesNothing) {
     ASSERT_EQ(data_file_close(kItems), 0);
     ASSERT_EQ(reorganise_file(kItems, nullptr, nullptr), 0);
     EXPECT_EQ(Walk(1), expected + "NEW,");
-    EXPECT_EQ(Read("items.FD").size(), (90u + 1u) * kLength);
-    EXPECT_FALSE(Exists("items.TMP"));
+    EXPECT_EQ(read("items.FD").size(), (90u + 1u) * kLength);
+    EXPECT_FALSE(exists("items.TMP"));
     std::filesystem::remove(folder_ + "/items.FD");
     std::filesystem::remove(folder_ + "/items.DIR");
   }
@@ -251,38 +246,38 @@ class Backup : public Reorganise {
     ASSERT_EQ(env_write(env::settings, env::data_root, sv(folder_)), 0);
     std::filesystem::current_path(folder_ + "/data");
   }
-  std::string Here(const std::string& name) { return Read("data/" + name); }
+  std::string Here(const std::string& name) { return read("data/" + name); }
 };
 
 TEST_F(Backup, NeededWhileNoDataFileOfTodayIsThere) {
   EXPECT_TRUE(backup_needed()) << "missing folder";
   EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/Backups")) << "made by the check";
   EXPECT_TRUE(backup_needed()) << "empty folder";
-  WriteFile("Backups/notes.txt", "x");
+  write("Backups/notes.txt", "x");
   EXPECT_TRUE(backup_needed()) << "no data file";
-  WriteFile("Backups/old.FD", "x");
+  write("Backups/old.FD", "x");
   std::filesystem::last_write_time(folder_ + "/Backups/old.FD",
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
   EXPECT_TRUE(backup_needed()) << "a data file of another day";
-  WriteFile("Backups/items.fd", "x");
+  write("Backups/items.fd", "x");
   EXPECT_FALSE(backup_needed());
 }
 
 TEST_F(Backup, BackupCopiesTheFolderAndRestoreCopiesItBack) {
   Build({"B", "A"});
-  WriteFile("data/notes.txt", "keep");
+  write("data/notes.txt", "keep");
   std::filesystem::create_directory(folder_ + "/data/sub");
   ASSERT_EQ(copy_data_folder(false), 0);
-  EXPECT_EQ(Read("Backups/items.FD"), Here("items.FD"));
-  EXPECT_EQ(Read("Backups/notes.txt"), "keep");
-  EXPECT_FALSE(Exists("Backups/sub")) << "folders are not copied";
+  EXPECT_EQ(read("Backups/items.FD"), Here("items.FD"));
+  EXPECT_EQ(read("Backups/notes.txt"), "keep");
+  EXPECT_FALSE(exists("Backups/sub")) << "folders are not copied";
   // Changes after the backup are undone by the restore; an open file is closed first.
   Build({"C"});
   ASSERT_LT(data_file_open(kItems, 0), 128);
   ASSERT_EQ(copy_data_folder(true), 0);
   EXPECT_FALSE(data_file_is_open(kItems));
-  EXPECT_EQ(Here("items.FD"), Read("Backups/items.FD"));
-  EXPECT_EQ(Here("items.DIR"), Read("Backups/items.DIR"));
+  EXPECT_EQ(Here("items.FD"), read("Backups/items.FD"));
+  EXPECT_EQ(Here("items.DIR"), read("Backups/items.DIR"));
 }
 
 TEST_F(Backup, BackupWritesTheIndexOfAnOpenFileFirst) {
@@ -292,7 +287,7 @@ TEST_F(Backup, BackupWritesTheIndexOfAnOpenFileFirst) {
   std::memcpy(const_cast<char*>(buffer.pointer), Record("A", "nA").data(), kLength);
   ASSERT_EQ(data_file_insert(kItems), 0);
   ASSERT_EQ(copy_data_folder(false), 0);
-  EXPECT_EQ(Read("Backups/items.DIR").size(), 8u + 4u * 2u * 2u);
+  EXPECT_EQ(read("Backups/items.DIR").size(), 8u + 4u * 2u * 2u);
 }
 
 TEST_F(Backup, RestoreFromAnEmptyFolderCopiesNothing) {
@@ -306,14 +301,14 @@ TEST_F(Backup, RestoreFromAnEmptyFolderCopiesNothing) {
 }
 
 TEST_F(Backup, CopyFileCodes) {
-  WriteFile("data/a.txt", "abc");
+  write("data/a.txt", "abc");
   EXPECT_EQ(copy_file(sv("a.txt"), sv("b.txt")), 0);
   EXPECT_EQ(Here("b.txt"), "abc");
-  WriteFile("data/a.txt", "new");
+  write("data/a.txt", "new");
   EXPECT_EQ(copy_file(sv("a.txt"), sv("b.txt")), 0) << "overwrites";
   EXPECT_EQ(Here("b.txt"), "new");
   EXPECT_EQ(copy_file(sv("missing.txt"), sv("c.txt")), 164);
-  EXPECT_FALSE(Exists("data/c.txt"));
+  EXPECT_FALSE(exists("data/c.txt"));
 }
 
 }  // namespace
