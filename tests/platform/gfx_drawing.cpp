@@ -115,7 +115,7 @@ TEST_F(GfxTest, BitmapsFromPngAndBmp) {
                                     0, 0, 0, 0, 0};
   const unsigned char rows[] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
   bmp.insert(bmp.end(), rows, rows + sizeof rows);
-  std::string bmp_path = folder_.path("tile.bmp");
+  std::string bmp_path = os("tile.bmp");
   std::ofstream(bmp_path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
   GfxBitmap bitmap = gfx_load_bitmap(bmp_path.c_str());
   ASSERT_NE(bitmap, 0);
@@ -127,7 +127,7 @@ TEST_F(GfxTest, BitmapsFromPngAndBmp) {
   EXPECT_EQ(gfx_get_pixel(dc, 0, 1), gfx_rgb(0, 0, 255));
   EXPECT_EQ(gfx_get_pixel(dc, 1, 1), gfx_rgb(0, 255, 0));
   // Written as PNG and read back.
-  std::string png_path = folder_.path("tile.png");
+  std::string png_path = os("tile.png");
   ASSERT_TRUE(gfx_write_png(dc, png_path.c_str()));
   GfxBitmap png = gfx_load_bitmap(png_path.c_str());
   ASSERT_NE(png, 0);
@@ -154,11 +154,11 @@ TEST_F(GfxTest, DamagedBitmapFilesAreRefused) {
   Case cases[] = {{"empty.bmp", {}}, {"short.bmp", {'B', 'M', 1, 2}}, {"truncated.bmp", header},
                   {"bits.bmp", odd_bits}, {"text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}}};
   for (const Case& c : cases) {
-    std::string path = folder_.path(c.name);
+    std::string path = os(c.name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
     EXPECT_EQ(gfx_load_bitmap(path.c_str()), 0) << c.name;
   }
-  EXPECT_EQ(gfx_load_bitmap(folder_.path("missing.bmp").c_str()), 0);
+  EXPECT_EQ(gfx_load_bitmap(os("missing.bmp").c_str()), 0);
 }
 
 TEST_F(GfxTest, PixelsContextWritesPng) {
@@ -168,7 +168,7 @@ TEST_F(GfxTest, PixelsContextWritesPng) {
   gfx_fill_rect(dc, gfx_rect(0, 0, 40, 30), gfx_rgb(0x12, 0x34, 0x56));
   gfx_delete_dc(dc);
   EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0x123456u);  // the top byte is unused
-  std::string path = folder_.path("shot.png");
+  std::string path = os("shot.png");
   ASSERT_TRUE(gfx_write_pixels_png(pixels.data(), 40, 30, 160, path.c_str()));
   std::ifstream in(path, std::ios::binary);
   char signature[4] = {};
@@ -178,7 +178,7 @@ TEST_F(GfxTest, PixelsContextWritesPng) {
 }
 
 TEST_F(GfxTest, PdfContextWritesPagesOfText) {
-  std::string path = folder_.path("doc.pdf");
+  std::string path = os("doc.pdf");
   GfxDc pdf = gfx_create_pdf_dc(path.c_str(), 595, 842);
   ASSERT_NE(pdf, 0);
   EXPECT_EQ(gfx_dc_size(pdf).width, 595);
@@ -195,7 +195,7 @@ TEST_F(GfxTest, PdfContextWritesPagesOfText) {
   EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
   EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
   EXPECT_NE(bytes.find("LiberationMono"), std::string::npos);
-  EXPECT_EQ(gfx_create_pdf_dc(folder_.path("missing/doc.pdf").c_str(), 595, 842), 0);
+  EXPECT_EQ(gfx_create_pdf_dc(os("missing/doc.pdf").c_str(), 595, 842), 0);
   GfxDc image = gfx_create_memory_dc(4, 4);
   EXPECT_FALSE(gfx_pdf_next_page(image));
   gfx_delete_dc(image);

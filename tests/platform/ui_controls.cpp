@@ -296,7 +296,7 @@ TEST_F(UiControls, BitmapButtonShowsItsImage) {
   // A 1 x 1 red BMP.
   const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
                                0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
-  std::string path = folder_.path("Agua.bmp");
+  std::string path = os("Agua.bmp");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
   GfxBitmap image = gfx_load_bitmap(path.c_str());
   ASSERT_NE(image, 0);

@@ -1,54 +1,36 @@
 #pragma once
-// Fixtures of the window-system tests: gfx alone, or the whole window system
-// on a headless display, and a temporary folder for files they write.
+// Fixtures of the window-system tests: gfx alone, or the whole window system on a headless
+// display, each with a temporary folder for files they write; both are the runtime fixture
+// without the pool.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "platform/gfx/gfx.h"
-#include "platform/ui/ui.h"
+#include "tests/support/runtime_fixture.h"
 
-class UiTempFolder {
- public:
-  UiTempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tallyra-ui-XXXXXX";
-    if (mkdtemp(pattern.data())) root_ = pattern;
-  }
-  ~UiTempFolder() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-  std::string path(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
-
-class GfxTest : public ::testing::Test {
+class GfxTest : public RuntimeFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(gfx_init(nullptr)); }
-  void TearDown() override {
-    EXPECT_EQ(gfx_live_objects(), 0);
-    gfx_shutdown();
+  GfxTest() {
+    with_pool_ = false;
+    with_gfx_ = true;
+    folder_tag_ = "tallyra-ui";
+    check_gfx_ = true;
   }
-  UiTempFolder folder_;
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(gfx_objects_, 0) << "gfx started with objects live";
+  }
 };
 
 // The window system on an 800 x 600 headless display.
-class UiTest : public ::testing::Test {
+class UiTest : public RuntimeFixture {
  protected:
-  void SetUp() override {
-    UiConfig config{};
-    config.display = DisplayKind::headless;
-    config.width = 800;
-    config.height = 600;
-    ASSERT_TRUE(ui_init(config));
-  }
-  void TearDown() override {
-    ui_shutdown();
+  UiTest() {
+    with_pool_ = false;
+    ui_width_ = 800;
+    ui_height_ = 600;
+    folder_tag_ = "tallyra-ui";
   }
   // Runs a message loop until the window is gone or msg::quit arrives (as a form's loop does).
   static void run_until_gone(WindowHandle window) {
@@ -63,14 +45,4 @@ class UiTest : public ::testing::Test {
       ui_dispatch_message(m);
     }
   }
-  // Dispatches everything waiting, without waiting.
-  static void pump() {
-    Message m;
-    while (ui_peek_message(&m, 0, pm::remove)) {
-      if (m.message == msg::quit) break;
-      ui_translate_message(m);
-      ui_dispatch_message(m);
-    }
-  }
-  UiTempFolder folder_;
 };

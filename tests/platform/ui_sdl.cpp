@@ -17,22 +17,25 @@ LResult ticking_procedure(WindowHandle window, std::uint32_t message, WParam wpa
   return ui_default_procedure(window, message, wparam, lparam);
 }
 
-class UiSdl : public ::testing::Test {
+class UiSdl : public RuntimeFixture {
  protected:
+  UiSdl() {
+    with_pool_ = false;
+    ui_display_ = DisplayKind::sdl;
+    ui_width_ = 640;
+    ui_height_ = 480;
+    folder_tag_ = "tallyra-ui";
+  }
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    UiConfig config{};
-    config.display = DisplayKind::sdl;
-    config.width = 640;
-    config.height = 480;
-    ASSERT_TRUE(ui_init(config));
+    RuntimeFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(display_kind(), DisplayKind::sdl);
   }
   void TearDown() override {
-    ui_shutdown();
+    RuntimeFixture::TearDown();
     unsetenv("SDL_VIDEODRIVER");
   }
-  UiTempFolder folder_;
 };
 
 }  // namespace
@@ -77,7 +80,7 @@ TEST_F(UiSdl, WindowOnTheSdlDesktopTakesInputAndTheLoopWaitsForTimers) {
   // Four timer periods took a handful of blocking waits, not a busy loop.
   EXPECT_LE(display_wait_count() - waits_before, 12u);
   EXPECT_GE(display_wait_count() - waits_before, 3u);
-  std::string path = folder_.path("sdl.png");
+  std::string path = os("sdl.png");
   EXPECT_TRUE(ui_screenshot(path.c_str()));
   EXPECT_TRUE(std::filesystem::exists(path));
 }

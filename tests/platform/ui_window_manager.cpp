@@ -175,10 +175,10 @@ TEST_F(UiWindowManager, CaptionIsPaintedInTheActiveColourAndScreenshotsAreWritte
   EXPECT_EQ(ui_screen_pixel(r.right + 5, r.bottom + 5), ui_system_colour(syscolour::desktop));
   top("Other", 0, 500);
   EXPECT_EQ(ui_screen_pixel(r.left + 5, r.top + 5), ui_system_colour(syscolour::inactive_caption));
-  std::string path = folder_.path("screen.png");
+  std::string path = os("screen.png");
   ASSERT_TRUE(ui_screenshot(path.c_str()));
   EXPECT_GT(std::filesystem::file_size(path), 100u);
-  std::string window_path = folder_.path("window.png");
+  std::string window_path = os("window.png");
   ASSERT_TRUE(ui_window_screenshot(a, window_path.c_str()));
   GfxBitmap shot = gfx_load_bitmap(window_path.c_str());
   ASSERT_NE(shot, 0);
