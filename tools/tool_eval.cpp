@@ -1,12 +1,12 @@
 // tallyra-tool eval.
 #include "tools/tool_eval.h"
 
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/fs/file_system.h"
 #include "platform/text/encoding.h"
 #include "pos/pos_constants.h"
 #include "pos/pos_hooks.h"
@@ -131,10 +131,8 @@ int tool_eval(const char* program, int argc, const char* const* argv, FILE* out,
   std::vector<std::string> arguments = {program && *program ? program : "tallyra-tool"};
   if (have_app) {
     std::string folder = app;
-    if (!folder.empty() && folder[0] != '/') {
-      char here[4096];
-      if (getcwd(here, sizeof here)) folder = std::string(here) + "/" + folder;
-    }
+    std::string here;
+    if (!folder.empty() && folder[0] != '/' && fs_current_folder(&here) == fs_code::ok) folder = here + "/" + folder;
     for (char& c : folder) {
       if (c == '/') c = '\\';
     }

@@ -1,6 +1,7 @@
 #include "tools/tool_start.h"
 
-#include <unistd.h>
+#include "platform/fs/file_system.h"
+
 
 #include <cstring>
 
@@ -29,8 +30,8 @@ ResultCode tool_application_event(std::uint16_t event) {
 }
 
 std::string start_folder() {
-  char here[4096];
-  return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+  std::string here;
+  return fs_current_folder(&here) == fs_code::ok ? here : std::string(".");
 }
 
 }  // namespace
@@ -96,9 +97,10 @@ std::string tool_absolute_path(const std::string& path) {
 }
 
 ResultCode tool_runtime_start(const char* program, const std::string& app, bool dictionary, FILE* err) {
-  std::string folder = tool_absolute_path(app.empty() ? std::string(".") : app);
-  if (chdir(folder.c_str()) != 0) {
-    std::fprintf(err, "tallyra-tool: the folder %s cannot be entered\n", folder.c_str());
+  // The folder comes in as UTF-8; platform/fs takes the runtime's Windows-1252 names.
+  std::string folder = tool_absolute_path(text_utf8_to_cp1252_string(app.empty() ? "." : app, kTextDrop));
+  if (fs_set_current_folder(folder) != fs_code::ok) {
+    std::fprintf(err, "tallyra-tool: the folder %s cannot be entered\n", app.c_str());
     return rc::file_not_found;
   }
   folder = start_folder();
