@@ -4,9 +4,10 @@
 // relations run for every insert, as the till's stores run them, unless --no-relations.
 #include "tools/tool_import.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <string>
 
+#include "platform/fs/file_system.h"
 #include "platform/text/encoding.h"
 #include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
@@ -18,7 +19,6 @@
 #include "runtime/expr/variables.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
-#include "platform/fs/file_system.h"
 #include "tools/tool_eval.h"
 #include "tools/tool_start.h"
 
@@ -122,12 +122,15 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
     return tool_exit::usage;
   }
   const std::string csv_path = tool_absolute_path(arguments.words[1]);
-  std::ifstream in(csv_path, std::ios::binary);
-  if (!in) {
+  FILE* in = nullptr;
+  if (fs_open_stream(csv_path, "rb", &in) != fs_code::ok) {
     std::fprintf(err, "tallyra-tool import: %s cannot be read\n", arguments.words[1].c_str());
     return tool_exit::startup_failed;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+  std::fclose(in);
   std::vector<CsvRow> rows;
   std::size_t bad_line = 0;
   if (!csv_parse(text, &rows, &bad_line)) {

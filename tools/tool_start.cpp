@@ -92,13 +92,14 @@ std::string tool_option(const ToolArguments& arguments, const std::string& name,
 }
 
 std::string tool_absolute_path(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  return start_folder() + "/" + path;
+  std::string name = text_utf8_to_cp1252_string(path, kTextDrop);
+  if (name.empty() || name[0] == '/') return name;
+  return start_folder() + "/" + name;
 }
 
 ResultCode tool_runtime_start(const char* program, const std::string& app, bool dictionary, FILE* err) {
   // The folder comes in as UTF-8; platform/fs takes the runtime's Windows-1252 names.
-  std::string folder = tool_absolute_path(text_utf8_to_cp1252_string(app.empty() ? "." : app, kTextDrop));
+  std::string folder = tool_absolute_path(app.empty() ? "." : app);
   if (fs_set_current_folder(folder) != fs_code::ok) {
     std::fprintf(err, "tallyra-tool: the folder %s cannot be entered\n", app.c_str());
     return rc::file_not_found;
