@@ -1,48 +1,13 @@
 // tallyra-tool eval, driven as a process.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
-
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-// Runs the built tool with the arguments (no shell), in folder when given.
-ToolRun run_tool(const std::vector<std::string>& arguments, const std::string& folder = "") {
-  const std::string tool = std::string(TALLYRA_BINARY_DIR) + "/tools/tallyra-tool";
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {-1, ""};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 TEST(EvalTool, PrintsOneLinePerExpression) {
   TempFolder folder("tallyra-tool");

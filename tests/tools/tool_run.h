@@ -1,0 +1,54 @@
+#pragma once
+// Runs the built tallyra-tool as a process, as the tools tests drive it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  int status;       // exit status, -1 when the tool did not exit by itself
+  std::string out;  // standard output
+  std::string err;  // standard error (only with a folder)
+};
+
+// Runs the tool with the arguments (no shell) in folder ("" the current one); with a folder its
+// standard error goes through the file ".stderr" there, which is removed afterwards.
+inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::string& folder = "") {
+  const std::string tool = std::string(TALLYRA_BINARY_DIR) + "/tools/tallyra-tool";
+  const std::string err_path = folder.empty() ? "" : folder + "/.stderr";
+  int out_pipe[2];
+  if (pipe(out_pipe) != 0) return {-1, "", ""};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    if (!err_path.empty() && !freopen(err_path.c_str(), "w", stderr)) _exit(121);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string err;
+  if (!err_path.empty()) {
+    std::ifstream in(err_path, std::ios::binary);
+    err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(err_path.c_str());
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
