@@ -72,17 +72,7 @@ class UiControls : public UiTest {
   }
   // Runs the driver's script to its end.
   void drive() {
-    Message m;
-    for (int guard = 0; guard < 10000 && (ui_driver_pending() > 0 || ui_queue_length() > 0); ++guard) {
-      if (!ui_peek_message(&m, 0, pm::remove)) {
-        ui_wait_message();
-        continue;
-      }
-      if (m.message == msg::quit) break;
-      ui_translate_message(m);
-      ui_dispatch_message(m);
-    }
-    pump();
+    run_script();
     EXPECT_STREQ(ui_driver_failure(), "");
   }
   WindowHandle form_ = 0;

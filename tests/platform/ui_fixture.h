@@ -45,4 +45,18 @@ class UiTest : public RuntimeFixture {
       ui_dispatch_message(m);
     }
   }
+  // Runs the driver's script to its end, then dispatches what is left.
+  static void run_script() {
+    Message m;
+    for (int guard = 0; guard < 10000 && (ui_driver_pending() > 0 || ui_queue_length() > 0); ++guard) {
+      if (!ui_peek_message(&m, 0, pm::remove)) {
+        ui_wait_message();
+        continue;
+      }
+      if (m.message == msg::quit) break;
+      ui_translate_message(m);
+      ui_dispatch_message(m);
+    }
+    pump();
+  }
 };

@@ -36,19 +36,6 @@ class UiWindowManager : public UiTest {
     std::int32_t n = ui_get_top_levels(w, 16);
     return std::vector<WindowHandle>(w, w + n);
   }
-  void run_script() {
-    Message m;
-    for (int guard = 0; guard < 10000 && (ui_driver_pending() > 0 || ui_queue_length() > 0); ++guard) {
-      if (!ui_peek_message(&m, 0, pm::remove)) {
-        ui_wait_message();
-        continue;
-      }
-      if (m.message == msg::quit) break;
-      ui_translate_message(m);
-      ui_dispatch_message(m);
-    }
-    pump();
-  }
 };
 
 }  // namespace
