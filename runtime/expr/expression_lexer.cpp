@@ -292,7 +292,8 @@ ResultCode expression_prepare_text(StringValue text, StringValue* prepared, std:
   int opens = 0, closes = 0;
   bool spaces = false;
   std::uint16_t bad_space = 0xFFFF;
-  for (std::uint16_t i = 0; i < length; ++i) {
+  // 32-bit positions: an unclosed quote runs the position up to length, which may be 65535.
+  for (std::uint32_t i = 0; i < length; ++i) {
     const char c = p[i];
     if (is_quote(c)) {
       ++i;
@@ -304,7 +305,7 @@ ResultCode expression_prepare_text(StringValue text, StringValue* prepared, std:
     } else if (c == ')') {
       ++closes;
     } else if (c == ' ') {
-      const std::uint16_t start = i;
+      const std::uint16_t start = static_cast<std::uint16_t>(i);
       while (i + 1 < length && p[i + 1] == ' ') ++i;
       spaces = true;
       // A run of spaces must touch an operator character (or the start or end of the text).
@@ -324,7 +325,7 @@ ResultCode expression_prepare_text(StringValue text, StringValue* prepared, std:
     if (code != 0) return code;
     char* out = const_cast<char*>(work_stack_top().pointer);
     std::uint16_t o = 0;
-    for (std::uint16_t i = 0; i < length; ++i) {
+    for (std::uint32_t i = 0; i < length; ++i) {
       const char c = p[i];
       if (is_quote(c)) {
         out[o++] = c;
