@@ -1,5 +1,6 @@
 #include "runtime/expr/date_time.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -244,14 +245,21 @@ StringValue date_format(StringValue text, std::uint16_t kind) {
 std::int32_t date_add(StringValue canonical, std::int32_t amount, std::uint16_t unit) {
   std::int32_t y = 0, m = 0, d = 0;
   if (!split_canonical(canonical, &y, &m, &d)) return 0;
+  // No move can stay inside years 0..9999 beyond these; larger amounts would overflow or take long.
+  constexpr std::int32_t kMostYears = 10000, kMostMonths = 12 * kMostYears, kMostDays = 366 * kMostYears;
   if (unit == date_unit::year) {
+    if (amount > kMostYears || amount < -kMostYears) return 0;
     y += amount;
+    if (y < 0 || y > 9999) return 0;
   } else if (unit == date_unit::month) {
+    if (amount > kMostMonths || amount < -kMostMonths) return 0;
     std::int32_t months = y * 12 + (m - 1) + amount;
     if (months < 0) months = 0;
     y = months / 12;
     m = months % 12 + 1;
+    if (y > 9999) return 0;
   } else {
+    if (amount > kMostDays || amount < -kMostDays) return 0;
     d += amount;
   }
   if (unit != date_unit::day && d > date_month_length(y, m)) d = date_month_length(y, m);
@@ -270,6 +278,7 @@ std::int32_t date_add(StringValue canonical, std::int32_t amount, std::uint16_t 
     if (y < 0) return 0;
     d += date_month_length(y, m);
   }
+  if (y > 9999) return 0;
   return pack(y, m, d);
 }
 
@@ -323,11 +332,13 @@ std::int32_t time_parse(StringValue text) {
       ++count;
       continue;
     }
-    if (is_digit(c)) parts[count] = parts[count] * 10 + (c - '0');
+    // A part stops growing at six digits: more cannot be a time and would overflow.
+    if (is_digit(c) && parts[count] < 100000) parts[count] = parts[count] * 10 + (c - '0');
   }
   // «SS», «MM:SS» or «HH:MM:SS»: the last part is always the seconds.
-  std::int32_t seconds = parts[count], minutes = count >= 1 ? parts[count - 1] : 0, hours = count >= 2 ? parts[0] : 0;
-  return hours * 3600000 + minutes * 60000 + seconds * 1000 + milliseconds;
+  std::int64_t seconds = parts[count], minutes = count >= 1 ? parts[count - 1] : 0, hours = count >= 2 ? parts[0] : 0;
+  const std::int64_t total = hours * 3600000 + minutes * 60000 + seconds * 1000 + milliseconds;
+  return total > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(total);
 }
 
 StringValue time_format(std::int32_t milliseconds, std::uint16_t flags) {
