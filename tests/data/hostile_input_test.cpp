@@ -1,0 +1,288 @@
+// Hostile input for the data layer: mutated dictionary lines and files, mutated update-relation
+// files and data files whose index (.DIR) or records (.FD) do not fit. Every case must end with a
+// status or a result code, the work stack at its mark and no pool block behind. Fixed seeds keep
+// every run the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/dictionary_load.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/data/update_relations.h"
+#include "tests/data/relation_fixture.h"
+
+namespace {
+
+bool valid_code(ResultCode code) { return code <= 185 || code == rc::nothing; }
+
+// One to four byte-level changes: flip, insert, delete, repeat a span, insert a seed line.
+std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::string>& seeds) {
+  static const char kBytes[] = "0123456789 *<>$%#{}()';:,.=\r\nAZNaz\t";
+  const int steps = 1 + static_cast<int>(rng() % 4);
+  for (int s = 0; s < steps; ++s) {
+    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
+    switch (rng() % 6) {
+      case 0:
+        if (at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
+        break;
+      case 1:
+        text.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]);
+        break;
+      case 2:
+        if (at < text.size()) text.erase(at, 1 + rng() % 4);
+        break;
+      case 3:
+        if (at < text.size()) text.insert(at, text.substr(at, 1 + rng() % 12));
+        break;
+      case 4:
+        text.insert(at, seeds[rng() % seeds.size()]);
+        break;
+      default:
+        if (at < text.size()) text[at] = "0123456789"[rng() % 10];
+        break;
+    }
+  }
+  return text;
+}
+
+// Seed dictionary lines: files, fields of every kind of width, keys, relations, an include.
+std::vector<std::string> dictionary_seeds() {
+  return {"00**01ARTICULOS",   "00*DATA\\SHOP*07Tickets", "00       006 ACODIGO",  "00       030 ANOMBRE",
+          "00       008 2PRECIO", "00       003 NN_LINE",    "00       999 AHUGE",    "00       000 AZERO",
+          "31<0001004>",        "32<0005010><0001002>",    "31 KEY <0001004>",      "61 rel:2,1,CODIGO{}",
+          "62 relations:1R1K1=CODE{movs}", "00*$*00QZ",    "00*$*00TP",             "99 unknown",
+          "",                   "0",                       "31<",                   "31<9999999>"};
+}
+
+class HostileData : public RelationTest {
+ protected:
+  // Loads lines into a fresh dictionary; every line gives 0 or a valid code.
+  void load_lines(const std::vector<std::string>& lines) {
+    dictionary_reset();
+    state_ = DictionaryLoadState{0, 0, 0, sv("")};
+    for (const std::string& line : lines) {
+      const StackMark mark = work_stack_mark();
+      const ResultCode code = dictionary_load_line(sv(line), &state_);
+      ASSERT_TRUE(valid_code(code)) << code;
+      ASSERT_EQ(work_stack_mark(), mark) << "dictionary_load_line left the stack above its mark";
+    }
+    dictionary_complete_keys();
+    // The tables read back without running off their ends.
+    for (std::uint16_t file = 1; file <= file_count(); ++file) {
+      const StackMark mark = work_stack_mark();
+      record_length(file);
+      for (std::uint16_t key = 1; key <= key_count(file); ++key) key_length(file, key);
+      file_logical_name(file);
+      file_folder(file);
+      work_stack_release(mark);
+    }
+    record_error(2, 0, 0, 0);
+  }
+};
+
+TEST_F(HostileData, MutatedDictionaryLinesGiveACode) {
+  std::mt19937 rng(31);
+  const std::vector<std::string> seeds = dictionary_seeds();
+  for (int i = 0; i < 600; ++i) {
+    std::vector<std::string> lines;
+    const int count = 1 + static_cast<int>(rng() % 8);
+    for (int l = 0; l < count; ++l) {
+      std::string line = seeds[rng() % seeds.size()];
+      if (rng() % 4) line = mutate(rng, line, seeds);
+      lines.push_back(line);
+    }
+    SCOPED_TRACE(i);
+    load_lines(lines);
+    if (HasFatalFailure()) return;
+  }
+  dictionary_reset();
+}
+
+TEST_F(HostileData, MutatedDictionaryFilesGiveACode) {
+  std::mt19937 rng(32);
+  const std::vector<std::string> seeds = dictionary_seeds();
+  write("QZDICC.DAT", FileLine(1, "PRINTERS") + "\n" + FieldLine(8, 'A', "NAME") + "\n");
+  for (int i = 0; i < 300; ++i) {
+    std::string dictionary;
+    const int count = 1 + static_cast<int>(rng() % 10);
+    for (int l = 0; l < count; ++l) dictionary += seeds[rng() % seeds.size()] + ((rng() % 3) ? "\r\n" : "\n");
+    dictionary = mutate(rng, dictionary, seeds);
+    std::string relations = mutate(rng, "61 rel:2,1,CODIGO{}\r\n62 r:x\r\n", seeds);
+    write("TPDICC.DAT", dictionary);
+    write("TPREL.DAT", relations);
+    SCOPED_TRACE(i);
+    dictionary_reset();
+    const StackMark mark = work_stack_mark();
+    const ResultCode code = load_dictionary(sv(""), sv("TP"), sv(""));
+    ASSERT_TRUE(valid_code(code)) << code;
+    ASSERT_EQ(work_stack_mark(), mark);
+    record_error(2, 0, 0, 0);
+  }
+  dictionary_reset();
+}
+
+TEST_F(HostileData, ADictionaryThatIncludesItselfEnds) {
+  write("TPDICC.DAT", "00*$*00TP\n" + FileLine(1, "A") + "\n" + FieldLine(3, 'A', "X") + "\n");
+  dictionary_reset();
+  const ResultCode code = load_dictionary(sv(""), sv("TP"), sv(""));
+  EXPECT_TRUE(valid_code(code)) << code;
+  dictionary_reset();
+}
+
+TEST_F(HostileData, MutatedUpdateRelationFilesGiveACode) {
+  std::mt19937 rng(33);
+  const std::vector<std::string> seeds = {"0200 A%=1\r\n", "0201 B$='x'\r\n", "0100 NOTE%=1\r\n",
+                                          "0299 Z%=Z%+_SGN\r\n", "0200", "02", "9999 X\r\n", "0200 '\r\n"};
+  for (int i = 0; i < 400; ++i) {
+    std::string file;
+    const int count = 1 + static_cast<int>(rng() % 6);
+    for (int l = 0; l < count; ++l) file += seeds[rng() % seeds.size()];
+    file = mutate(rng, file, seeds);
+    write("TPRELUP.DAT", file);
+    SCOPED_TRACE(i);
+    update_relations_forget();
+    env_pop_to(kUpdateRelationGroup, 0);
+    const StackMark mark = work_stack_mark();
+    for (std::uint16_t data_file : {kArticles, kMoves, std::uint16_t{0}, std::uint16_t{77}}) {
+      const ResultCode code = load_update_relations(data_file, sv(""));
+      ASSERT_TRUE(valid_code(code)) << code;
+      ASSERT_EQ(work_stack_mark(), mark);
+      select_update_statements(data_file, sv(std::to_string(rng() % 120)));
+      select_update_statements(data_file, sv("1,2,99,65535,-1,x"));
+      work_stack_release(mark);
+    }
+    record_error(2, 0, 0, 0);
+  }
+  update_relations_forget();
+}
+
+// Record bytes and index words for the articles file (CODE 4, NAME 10, STOCK 6, SOLD 6; two keys).
+class HostileDataFile : public HostileData {
+ protected:
+  static std::string record(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04dN%-9d%6d%6d", n % 10000, 99 - n, n, 0);
+    return std::string(text, 26);
+  }
+  static std::string words(const std::vector<std::uint32_t>& values) {
+    std::string bytes;
+    for (std::uint32_t w : values) bytes.append(reinterpret_cast<const char*>(&w), 4);
+    return bytes;
+  }
+  // A consistent pair: n records, record 1 deleted and on the free list.
+  static void valid_pair(int n, std::string* data, std::string* index) {
+    data->clear();
+    std::vector<std::uint32_t> live;
+    for (int r = 0; r < n; ++r) {
+      std::string bytes = record(r);
+      if (r == 1) bytes[0] = 27;
+      else live.push_back(static_cast<std::uint32_t>(r));
+      *data += bytes;
+    }
+    std::vector<std::uint32_t> w = {n > 1 ? 1u : 0u, static_cast<std::uint32_t>(live.size())};
+    if (n > 1) w.push_back(1);
+    for (int key = 0; key < 2; ++key) w.insert(w.end(), live.begin(), live.end());
+    *index = words(w);
+  }
+  // Opens, walks both keys, finds, inserts, deletes and closes; every answer a status or a code.
+  void exercise() {
+    const StackMark mark = work_stack_mark();
+    ResultCode code = data_file_open(kArticles, 0);
+    ASSERT_TRUE(valid_code(code)) << code;
+    ++(code >= 128 ? refused_ : opened_);
+    if (code >= 128) {
+      ASSERT_FALSE(data_file_is_open(kArticles));
+      ASSERT_EQ(work_stack_mark(), mark);
+      return;
+    }
+    for (std::int16_t key : {1, 2}) {
+      ASSERT_TRUE(valid_code(set_current_key(kArticles, key)));
+      int steps = 0;
+      for (ResultCode s = data_file_move(kArticles, move_code::first); s == 0 && steps < 200;
+           s = data_file_move(kArticles, move_code::next))
+        ++steps;
+      ASSERT_LT(steps, 200) << "a walk did not end";
+      for (ResultCode s = data_file_move(kArticles, move_code::last); s == 0 && steps < 400;
+           s = data_file_move(kArticles, move_code::previous))
+        ++steps;
+      ASSERT_TRUE(valid_code(data_file_find(kArticles, key, sv("0003"), find_flag::read)));
+    }
+    clear_record(kArticles, 0);
+    write_field(kArticles, 1, sv("ZZ99"));
+    ASSERT_TRUE(valid_code(data_file_insert(kArticles)));
+    if (data_file_find(kArticles, 1, sv("0002"), find_flag::read) == 0) {
+      ASSERT_TRUE(valid_code(data_file_delete(kArticles, 0)));
+    }
+    ASSERT_TRUE(valid_code(data_file_rebuild_index(kArticles)));
+    ASSERT_TRUE(valid_code(data_file_close(kArticles)));
+    ASSERT_FALSE(data_file_is_open(kArticles));
+    work_stack_release(mark);
+  }
+  int opened_ = 0, refused_ = 0;
+};
+
+TEST_F(HostileDataFile, CorruptIndexFilesAreRefusedOrRead) {
+  std::mt19937 rng(34);
+  for (int i = 0; i < 300; ++i) {
+    std::string data, index;
+    valid_pair(1 + static_cast<int>(rng() % 12), &data, &index);
+    // Corrupt whole words (counts, record numbers) or single bytes, or cut the file.
+    const int kind = static_cast<int>(rng() % 6);
+    const std::size_t words_in = index.size() / 4;
+    if (kind >= 4 && words_in > 3) {
+      // Sizes that fit, contents that do not: entries out of key order, or one record listed twice.
+      const std::size_t a = 3 + rng() % (words_in - 3), b = 3 + rng() % (words_in - 3);
+      if (kind == 4) std::swap_ranges(index.begin() + 4 * a, index.begin() + 4 * a + 4, index.begin() + 4 * b);
+      else std::memcpy(&index[4 * a], &index[4 * b], 4);
+    } else if (kind == 0 && index.size() >= 4) {
+      std::uint32_t w = static_cast<std::uint32_t>(rng() % 3 == 0 ? rng() : rng() % 20);
+      if (rng() % 4 == 0) w = 0xFFFFFFFFu - rng() % 4;
+      std::memcpy(&index[4 * (rng() % (index.size() / 4))], &w, 4);
+    } else if (kind == 1 && !index.empty()) {
+      for (int b = 0; b < 3; ++b) index[rng() % index.size()] = static_cast<char>(rng());
+    } else if (kind == 2) {
+      index.resize(rng() % (index.size() + 1));
+    } else {
+      index += words({static_cast<std::uint32_t>(rng() % 16)});
+    }
+    write("articulos.FD", data);
+    write("articulos.DIR", index);
+    SCOPED_TRACE(i);
+    exercise();
+    if (HasFatalFailure()) return;
+    record_error(2, 0, 0, 0);
+  }
+  EXPECT_GT(opened_, 50);  // both outcomes were exercised
+  EXPECT_GT(refused_, 50);
+}
+
+TEST_F(HostileDataFile, CorruptRecordFilesAreRefusedOrRead) {
+  std::mt19937 rng(35);
+  for (int i = 0; i < 300; ++i) {
+    std::string data, index;
+    valid_pair(1 + static_cast<int>(rng() % 12), &data, &index);
+    const int kind = static_cast<int>(rng() % 3);
+    if (kind == 0) {
+      for (int b = 0; b < 6; ++b) data[rng() % data.size()] = static_cast<char>(rng());
+    } else if (kind == 1) {
+      data.resize(rng() % (data.size() + 1));  // records cut off, the index still lists them
+    } else {
+      data += std::string(1 + rng() % 30, static_cast<char>(rng()));  // a partial record at the end
+    }
+    write("articulos.FD", data);
+    if (rng() % 5) write("articulos.DIR", index);
+    else std::remove(os("articulos.DIR").c_str());
+    SCOPED_TRACE(i);
+    exercise();
+    if (HasFatalFailure()) return;
+    record_error(2, 0, 0, 0);
+  }
+}
+
+}  // namespace
