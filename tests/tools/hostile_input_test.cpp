@@ -1,0 +1,102 @@
+// tallyra-tool import on mutated CSV files, driven as a process: every run ends by itself with
+// status 0 or 1 and no sanitizer report, the data file keeps whole records, and the file exports
+// afterwards. Fixed seeds keep every run the same.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+constexpr std::size_t kArticleLength = 25;  // CODE 4, NAME 10, PRICE 6, STOCK 5
+
+class HostileImport : public RuntimeFixture {
+ protected:
+  HostileImport() {
+    with_pool_ = false;
+    folder_tag_ = "tallyra-hostile-app";
+  }
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    if (HasFatalFailure()) return;
+    write("TPDICC.DAT",
+          "00**01ARTICULOS\r\n"
+          "00       004 ACODE\r\n"
+          "00       010 ANAME\r\n"
+          "00       006 NPRICE\r\n"
+          "00       005 NSTOCK\r\n"
+          "31 KEY <0001004>\r\n"
+          "31 KEY <0005010>\r\n");
+  }
+  ToolRun tool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin() + 1, {"--app", folder_});
+    return run_tool(arguments, elsewhere.path);
+  }
+  static bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+  }
+  TempFolder elsewhere{"tallyra-hostile-cwd"};
+};
+
+std::string mutate(std::mt19937& rng, std::string text) {
+  static const char kBytes[] = ",\"\r\n 0123456789.-AZ\xC3\xA9";
+  const int steps = 1 + static_cast<int>(rng() % 12);
+  for (int s = 0; s < steps; ++s) {
+    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
+    switch (rng() % 5) {
+      case 0:
+        if (at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
+        break;
+      case 1:
+        text.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]);
+        break;
+      case 2:
+        if (at < text.size()) text.erase(at, 1 + rng() % 6);
+        break;
+      case 3:
+        text.insert(at, 1, '\0');
+        break;
+      default:
+        if (at < text.size()) text.insert(at, text.substr(at, 1 + rng() % 20));
+        break;
+    }
+  }
+  return text;
+}
+
+TEST_F(HostileImport, MutatedCsvFilesAreStoredOrRefused) {
+  const std::string base =
+      "STOCK,CODE,NAME,PRICE\r\n"
+      "5,A1,Caf\xC3\xA9,1.5\r\n"
+      "\"2\",\"C3\",\"Line\r\nbreak\",-3\r\n"
+      "4,E5,\"Comma, quote \"\"\",99999\r\n"
+      "1,D4,x\r\n";
+  std::mt19937 rng(1252);
+  std::vector<std::string> cases = {"", "\"", "CODE\r\n\"unclosed", "CODE,CODE\r\nA,B\r\n", ",,,\r\n,,,\r\n",
+                                    "CODE\r\n" + std::string(70000, 'x') + "\r\n",
+                                    "CODE,NAME\r\n" + std::string(5000, ',') + "\r\n"};
+  for (int i = 0; i < 8; ++i) cases.push_back(mutate(rng, base));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    write("in.csv", cases[i]);
+    const ToolRun imported = tool({"import", "articulos", os("in.csv")});
+    EXPECT_TRUE(imported.status == 0 || imported.status == 1) << imported.status << "\n" << imported.err;
+    EXPECT_FALSE(sanitizer_report(imported.err)) << imported.err;
+    if (exists("articulos.FD")) {
+      EXPECT_EQ(read("articulos.FD").size() % kArticleLength, 0u);
+    }
+    const ToolRun exported = tool({"export", "articulos"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_FALSE(sanitizer_report(exported.err)) << exported.err;
+  }
+  const ToolRun checked = tool({"check"});
+  EXPECT_FALSE(sanitizer_report(checked.err)) << checked.err;
+  EXPECT_EQ(checked.out, "0 problems\n");
+}
+
+}  // namespace
