@@ -15,6 +15,8 @@
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/mask_format.h"
 #include "runtime/expr/number_format.h"
+#include "runtime/expr/placeholder_expand.h"
+#include "runtime/expr/variables_file.h"
 #include "tests/expr/format_fixture.h"
 
 namespace {
@@ -280,6 +282,46 @@ TEST_F(HostileExpr, DatesAndTimesOnRandomValues) {
     expand_year(number % 1000);  // a two-digit year, with room for odd ones
     if (!text.empty()) time_parse(t);
     time_format(number, static_cast<std::uint16_t>(rng() % 8));
+    ASSERT_EQ(work_stack_release(mark), mark);
+    record_error(2, 0, 0, 0);
+  }
+}
+
+TEST_F(HostileExpr, MutatedSettingsFilesRunOrGiveACode) {
+  std::mt19937 rng(1111);
+  const std::vector<std::string> lines = {"A=1", "B$=\"q\"", "C%=3;D#=1.5", "E$='x;y'", "F$=\"it's\"", "=", "G$=",
+                                          "H", "1=2", "I$=\"", "J%=(((", "K$='" + std::string(200, 'k') + "'"};
+  for (int i = 0; i < 600; ++i) {
+    std::string file;
+    const int count = 1 + static_cast<int>(rng() % 6);
+    for (int l = 0; l < count; ++l) file += lines[rng() % lines.size()] + (rng() % 2 ? ";" : "\r\n");
+    file = mutate(rng, file, lines);
+    if (reaches_outside(file)) continue;
+    write("settings.dat", file);
+    SCOPED_TRACE(i);
+    const StackMark mark = work_stack_mark();
+    ASSERT_TRUE(valid_code(variables_load(sv(os("settings.dat")), rng() % 2)));
+    ASSERT_EQ(work_stack_mark(), mark);
+    record_error(2, 0, 0, 0);
+  }
+}
+
+TEST_F(HostileExpr, PlaceholdersInRandomTexts) {
+  std::mt19937 rng(2222);
+  const std::vector<std::string> seeds = {"[A$]", "[B%]", "[", "]", "[[", "]]", "[$]", "'[A$]'", "\\{x\\}",
+                                          "[NOPE]", "[A$][A$]", "[" + std::string(300, 'N') + "]", "x"};
+  ASSERT_EQ(expression_execute(sv("A$='[A$]';B%=7")), 0);
+  for (int i = 0; i < 800; ++i) {
+    std::string text = mutate(rng, seeds[rng() % seeds.size()], seeds);
+    if (reaches_outside(text)) continue;
+    std::string list = mutate(rng, "A$=x,B%=1", seeds);
+    SCOPED_TRACE(i);
+    const StackMark mark = work_stack_mark();
+    const StringValue t{text.data(), static_cast<std::uint16_t>(text.size())};
+    const StringValue l{list.data(), static_cast<std::uint16_t>(list.size())};
+    // With the rescan flag A$, whose value holds its own placeholder, must still end.
+    expand_placeholders(t, static_cast<std::uint16_t>(rng() & 0x1FF), l);
+    expand_dollar(t, l);
     ASSERT_EQ(work_stack_release(mark), mark);
     record_error(2, 0, 0, 0);
   }
