@@ -14,6 +14,7 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/record_buffer.h"
+#include "runtime/data/relations.h"
 #include "runtime/data/update_relations.h"
 #include "tests/data/relation_fixture.h"
 
@@ -162,6 +163,37 @@ TEST_F(HostileData, MutatedUpdateRelationFilesGiveACode) {
   update_relations_forget();
 }
 
+TEST_F(HostileData, MutatedRelationTextsGiveAKeyOrNothing) {
+  std::mt19937 rng(36);
+  const std::vector<std::string> seeds = {"62 relations:1R1K1=CODE{movs}", "1R2K2=NAME{movs}", ":", "R", "K", "=",
+                                          "99R99K99=", "1R1K1=", "1R1K9=CODE{movs}", "1R1K1=FN$TRIM(CODE{movs})",
+                                          "0R0K0=1", "1R65536K1=x", "-1R-1K-1=y"};
+  Open(kArticles);
+  Open(kMoves);
+  ASSERT_EQ(Insert(kArticles, {{"CODE", "A1"}, {"NAME", "Apple"}}), 0);
+  // The texts pile up behind the file's own relation, each one read through all before it.
+  for (int i = 0; i < 300; ++i) {
+    std::string text = mutate(rng, seeds[rng() % seeds.size()], seeds);
+    if (text.find("FILE") != std::string::npos || text.find("WRITE") != std::string::npos) continue;
+    SCOPED_TRACE(i);
+    const StackMark mark = work_stack_mark();
+    ASSERT_TRUE(valid_code(add_relation_text(kMoves, StringValue{text.data(), static_cast<std::uint16_t>(text.size())})));
+    ASSERT_EQ(work_stack_mark(), mark);
+    Clear(kMoves);
+    Set(kMoves, {{"CODE", "A1"}});
+    for (std::uint16_t relation : {0, 1, 2, 9, 99}) {
+      for (std::uint16_t target : {kArticles, kMoves, std::uint16_t{0}, std::uint16_t{50}}) {
+        relation_key_number(kMoves, target, relation);
+        relation_expression(kMoves, target, relation);
+        ASSERT_TRUE(valid_code(relation_operation(kMoves, target, relation, rng() % 2 ? relation_flag::browse : 0,
+                                                  sv(rng() % 2 ? "" : "X%=1"))));
+        work_stack_release(mark);
+      }
+    }
+    record_error(2, 0, 0, 0);
+  }
+}
+
 // Record bytes and index words for the articles file (CODE 4, NAME 10, STOCK 6, SOLD 6; two keys).
 class HostileDataFile : public HostileData {
  protected:
@@ -212,6 +244,14 @@ class HostileDataFile : public HostileData {
            s = data_file_move(kArticles, move_code::previous))
         ++steps;
       ASSERT_TRUE(valid_code(data_file_find(kArticles, key, sv("0003"), find_flag::read)));
+      ASSERT_TRUE(valid_code(data_file_seek_key(kArticles, static_cast<std::uint16_t>(3 - key), sv("N9"), 3)));
+      ASSERT_TRUE(valid_code(key_prefix_matches(kArticles, find_flag::backward, sv("00"))));
+      for (std::uint32_t p = 0; p < 20; ++p) data_file_record_at(kArticles, static_cast<std::uint16_t>(key), p);
+    }
+    ASSERT_TRUE(valid_code(data_file_update_range(kArticles, 1, sv("000"), 0, nullptr, nullptr)));
+    if (data_file_move(kArticles, move_code::first) == 0) {
+      write_field(kArticles, 2, sv("changed"));
+      ASSERT_TRUE(valid_code(data_file_update(kArticles)));
     }
     clear_record(kArticles, 0);
     write_field(kArticles, 1, sv("ZZ99"));
