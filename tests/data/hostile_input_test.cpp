@@ -194,6 +194,40 @@ TEST_F(HostileData, MutatedRelationTextsGiveAKeyOrNothing) {
   }
 }
 
+// A dictionary may describe keys that reach beyond the record or a record of one byte; the file
+// still opens, stores, finds and rebuilds its index.
+TEST_F(HostileData, KeysOutsideTheirRecordsStillWork) {
+  dictionary_reset();
+  state_ = DictionaryLoadState{0, 0, 0, sv("")};
+  for (const std::string& line : {FileLine(1, "ODD"), FieldLine(1, 'A', "C"), std::string("31<0001999>"),
+                                  std::string("31<9999005><0001001>"), std::string("31<0002003><0002003><0001001>")})
+    ASSERT_TRUE(valid_code(Line(line)));
+  dictionary_complete_keys();
+  ASSERT_GE(file_count(), 1);
+  write("odd.FD", std::string("a") + "\x1b" + "c");
+  write("odd.DIR", "");
+  std::mt19937 rng(37);
+  const ResultCode opened = data_file_open(1, 0);
+  ASSERT_LT(opened, 128);
+  {
+    for (int i = 0; i < 200; ++i) {
+      clear_record(1, 0);
+      const std::string value(1, static_cast<char>('a' + rng() % 26));
+      write_field(1, 1, sv(value));
+      ASSERT_TRUE(valid_code(data_file_insert(1)));
+      const std::int16_t key = static_cast<std::int16_t>(1 + rng() % 4);
+      ASSERT_TRUE(valid_code(data_file_find(1, key, sv(value), find_flag::read)));
+      if (rng() % 3 == 0) {
+        ASSERT_TRUE(valid_code(data_file_delete(1, rng() % 2 ? 2 : 0)));
+      }
+    }
+    ASSERT_TRUE(valid_code(data_file_rebuild_index(1)));
+    ASSERT_TRUE(valid_code(data_file_close(1)));
+  }
+  data_files_close_all();
+  dictionary_reset();
+}
+
 // Record bytes and index words for the articles file (CODE 4, NAME 10, STOCK 6, SOLD 6; two keys).
 class HostileDataFile : public HostileData {
  protected:
