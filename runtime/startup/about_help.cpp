@@ -61,7 +61,8 @@ StringValue format_text_arguments(StringValue format, const StringValue* argumen
   std::uint16_t start = 0;
   auto flush = [&](std::uint16_t end, StringValue extra) {
     if (code) return;
-    code = work_stack_concat(result, string_value_slice(format, static_cast<std::int16_t>(start), end - start));
+    // The piece is cut directly: a 16-bit signed slice start would count a start past 32,767 from the end.
+    code = work_stack_concat(result, StringValue{format.pointer + start, static_cast<std::uint16_t>(end - start)});
     if (!code) code = work_stack_concat(work_stack_top(), extra);
     if (!code) result = work_stack_top();
   };
