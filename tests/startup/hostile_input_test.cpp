@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/startup/about_help.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/language_file.h"
 #include "runtime/startup/message_catalogue.h"
@@ -123,6 +124,56 @@ TEST_F(HostileStartup, MutatedLanguageFilesLoadOrKeepTheCatalogue) {
     record_error(2, 0, 0, 0);
   }
   language_file_reset();
+}
+
+// A work stack large enough for the pieces of a format longer than 32,767 bytes.
+class HostileStartupLargeStack : public HostileStartup {
+ protected:
+  void SetUp() override {
+    pool_configure(1024, 0xFFFF);
+    HostileStartup::SetUp();
+  }
+  void TearDown() override {
+    HostileStartup::TearDown();
+    pool_configure(128, 0xFFFF);  // the pool's default for the tests that follow
+  }
+};
+
+TEST_F(HostileStartupLargeStack, LongFormatsKeepTheirTextPastEveryArgument) {
+  // A format from a language file may be longer than 32,767 bytes; the text after an argument stays.
+  const StringValue arguments[2] = {sv("ONE"), sv("TWO")};
+  const std::string head(33000, 'h');
+  const std::string format = head + "%s" + "tail%s!%%";
+  const StackMark mark = work_stack_mark();
+  EXPECT_EQ(str(format_text_arguments(sv(format), arguments, 2)), head + "ONEtailTWO!%");
+  work_stack_release(mark);
+}
+
+TEST_F(HostileStartup, RandomFormatsAndHelpFilesGiveATextOrACode) {
+  std::mt19937 rng(76);
+  const std::vector<std::string> seeds = {"%s", "%%", "%", "%d", "%n", "%999s", "text ", "01 Caption\r\n",
+                                          "01 line\r\n", "1 x\r\n", "0101 long page\r\n", "  \r\n", "01\r\n"};
+  const StringValue arguments[3] = {sv("a"), sv(std::string_view("\0b", 2)), string_value_error(rc::no_data)};
+  for (int i = 0; i < 1500; ++i) {
+    std::string format = mutate(rng, seeds[rng() % seeds.size()], seeds);
+    if (rng() % 100 == 0) format = std::string(33000 + rng() % 30000, '%') + format;
+    if (format.size() > 65535) format.resize(65535);
+    SCOPED_TRACE(i);
+    const StackMark mark = work_stack_mark();
+    format_text_arguments(StringValue{format.data(), static_cast<std::uint16_t>(format.size())}, arguments,
+                          static_cast<std::uint16_t>(rng() % 4));
+    ASSERT_EQ(work_stack_release(mark), mark);
+    if (i % 5 == 0) {
+      write("TPHELP.HLP", format);
+      StringValue caption{}, text{};
+      const ResultCode code = help_page_read(sv(os("TPHELP.HLP")), static_cast<std::uint16_t>(rng() % 3 ? 1 : rng()),
+                                             &caption, &text);
+      ASSERT_TRUE(valid_code(code)) << code;
+      work_stack_release(mark);
+      env_pop_to(env::fileln, 0);
+    }
+    record_error(2, 0, 0, 0);
+  }
 }
 
 }  // namespace
