@@ -117,12 +117,18 @@ ResultCode builtin_mids(const BuiltinArgs* args, std::uint16_t* kind) {
   if (ResultCode code = builtin_arg_int32(args, 3, 0xFFFF, &count)) return code;
   if (count < 0) count = 0;
   if (count > 0xFFFF) count = 0xFFFF;
+  // Cut in 32-bit arithmetic: texts reach 65,535 bytes, beyond a 16-bit signed start.
   std::int32_t from = start > 0 ? start - 1 : start;
-  if (from < -0x8000) from = -0x8000;
-  if (from > 0xFFFF) from = 0xFFFF;
-  StringValue part = from > 0x7FFF ? StringValue{text.pointer + text.length, 0}
-                                   : string_value_slice(text, static_cast<std::int16_t>(from),
-                                                        static_cast<std::uint16_t>(count));
+  std::int32_t take = count;
+  if (from < 0) {
+    // A negative start counts from the end and takes the rest.
+    from = from < -static_cast<std::int32_t>(text.length) ? 0 : text.length + from;
+    take = text.length - from;
+  } else {
+    if (from > text.length) from = text.length;
+    if (take > text.length - from) take = text.length - from;
+  }
+  StringValue part{text.pointer + from, static_cast<std::uint16_t>(take)};
   return builtin_result_text(mark, part, kind);
 }
 
