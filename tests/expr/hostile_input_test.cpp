@@ -226,6 +226,25 @@ TEST_F(HostileExpr, StringResultsThatOutgrowTheStack) {
   }
 }
 
+TEST_F(HostileExpr, PartsOfTextsLongerThan32767Bytes) {
+  // Variables hold shorter texts; the long text is built inside each statement.
+  auto with_long = [](std::string text) {
+    for (std::size_t at; (at = text.find("A$")) != std::string::npos;) text.replace(at, 2, "FN$CHRS(65;34999)+'BCDEFG'");
+    return eval(text);
+  };
+  EXPECT_EQ(with_long("FN$MIDS(A$;35000;3)"), "T BCD");
+  EXPECT_EQ(with_long("FN$MIDS(A$;35005)"), "T G");
+  EXPECT_EQ(with_long("FN$MIDS(A$;35006)"), "T ");
+  EXPECT_EQ(with_long("FN$MIDS(A$;99999;2)"), "T ");
+  EXPECT_EQ(with_long("FN$MIDS(A$;-2)"), "T FG");
+  EXPECT_EQ(with_long("FN#SLEN(FN$MIDS(A$;-35005))"), "N 3500500");
+  EXPECT_EQ(with_long("FN#SLEN(FN$MIDS(A$;-99999))"), "N 3500500");
+  EXPECT_EQ(with_long("FN#SLEN(FN$MIDS(A$;1))"), "N 3500500");
+  EXPECT_EQ(eval("FN$MIDS('ABCDEF';2;3)"), "T BCD");
+  EXPECT_EQ(eval("FN$MIDS('ABCDEF';0;2)"), "T AB");
+  EXPECT_EQ(eval("FN$MIDS('ABCDEF';-99)"), "T ABCDEF");
+}
+
 TEST_F(HostileExpr, MasksOnRandomValues) {
   std::mt19937 rng(4242);
   const char kMaskBytes[] = "\\?#0,.-+ $()nN9XAZ/:";
