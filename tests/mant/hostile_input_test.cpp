@@ -10,6 +10,7 @@
 
 #include "runtime/mant/font_file.h"
 #include "runtime/mant/option_stack.h"
+#include "runtime/mant/program_params.h"
 #include "runtime/mant/program_file.h"
 #include "runtime/startup/environment_store.h"
 #include "tests/mant/mant_fixture.h"
@@ -89,6 +90,10 @@ TEST_F(HostileProgramFiles, MutatedBlockFilesAreReadInEveryFormat) {
     for (int l = 0; l < count; ++l) file += seeds[rng() % seeds.size()];
     file = mutate(rng, file, seeds);
     if (rng() % 50 == 0) file += std::string(70000, '1');  // one line longer than a text can be
+    if (rng() % 20 == 0) {
+      file.resize(rng() % 3000);
+      for (char& c : file) c = static_cast<char>(rng());  // no text at all
+    }
     if (rng() % 50 == 0) {
       for (int l = 0; l < 3000; ++l) file += "01 FILL$='" + std::string(20, 'f') + "'\r\n";  // a block too big to join
     }
@@ -120,6 +125,34 @@ TEST_F(HostileProgramFiles, MutatedBlockFilesAreReadInEveryFormat) {
     }
     ASSERT_EQ(option_stack_depth(), depth);
     work_stack_release(mark);
+    record_error(2, 0, 0, 0);
+  }
+}
+
+TEST_F(HostileProgramFiles, ParametersOfMutatedOptionTexts) {
+  std::mt19937 rng(4);
+  const std::vector<std::string> seeds = {"FD$='A$'", "MAXLIN%=5", "WINNAME$='Till'", "BOUNDS$=1,2,3", ":", "=",
+                                          "B.FD$='x'", "WIDTHS$=" + std::string(200, ','), "MODE%=", "'", "\""};
+  for (int i = 0; i < 1500; ++i) {
+    std::string options;
+    const int count = 1 + static_cast<int>(rng() % 5);
+    for (int l = 0; l < count; ++l) options += seeds[rng() % seeds.size()] + ":";
+    options = mutate(rng, options, seeds);
+    SCOPED_TRACE(i);
+    const StackMark mark = work_stack_mark();
+    const StringValue text{options.data(), static_cast<std::uint16_t>(options.size())};
+    ASSERT_EQ(push_option_text(text), 0);
+    for (std::uint16_t number = 0; number <= 110; number += static_cast<std::uint16_t>(1 + rng() % 7)) {
+      const std::int16_t item = static_cast<std::int16_t>(rng() % 4 == 0 ? static_cast<std::int16_t>(rng()) : rng() % 4 - 1);
+      parameter_value(number, item, text);
+      current_parameter(number, item);
+      parameter_int(number, item);
+      parameter_name(number);
+      work_stack_release(mark);
+    }
+    parameter_number(text);
+    ASSERT_EQ(drop_parameter_block(), 0);
+    ASSERT_EQ(work_stack_release(mark), mark);
     record_error(2, 0, 0, 0);
   }
 }
