@@ -1,6 +1,7 @@
 #include "runtime/mant/font_file.h"
 
 #include "runtime/mant/option_stack.h"
+#include "runtime/win/text_grid.h"
 #include "tests/mant/mant_fixture.h"
 
 namespace {
@@ -38,6 +39,25 @@ TEST_F(FontFileTest, MissingFilePushesNothing) {
   EXPECT_EQ(load_font_file(), 0xFFFF);
   EXPECT_EQ(screen_font_depth(), 0);
   EXPECT_EQ(option_stack_depth(), 0);
+}
+
+TEST_F(FontFileTest, CellSizeFollowsTheFileOrTheSystemFont) {
+  const CellSize system = default_font_cell();
+  EXPECT_EQ(load_font_file(), 0xFFFF);
+  EXPECT_EQ(get_cell_size().width, system.width) << "without the file";
+  EXPECT_EQ(get_cell_size().height, system.height) << "without the file";
+  write("QZFONT.PPN", "18;9;BOLD;Courier New\n");
+  ASSERT_EQ(load_font_file(), 0);
+  EXPECT_EQ(get_cell_size().width, 9);
+  EXPECT_EQ(get_cell_size().height, 18);
+  // An empty height pushes a font of height 0, which the cell size passes over.
+  reset_screen_fonts();
+  write("QZFONT.PPN", ";9;;Lucida Console\n");
+  ASSERT_EQ(load_font_file(), 0);
+  ASSERT_EQ(screen_font_depth(), 1);
+  EXPECT_EQ(Current().height, 0);
+  EXPECT_EQ(get_cell_size().width, system.width);
+  EXPECT_EQ(get_cell_size().height, system.height);
 }
 
 TEST_F(FontFileTest, Descriptions) {

@@ -210,6 +210,29 @@ TEST_F(PopupTest, MessagePopupPaintsWhiteTextOnGrey) {
   close_message_popup();
 }
 
+TEST_F(PopupTest, MessagePopupCentresItsLinesVertically) {
+  ASSERT_EQ(show_message_popup(sv("MMMM\r\nMMMM")), 0);
+  WindowHandle popup = message_popup_window();
+  ui_flush_screen();
+  GfxRect client = ui_get_client_rect(popup);
+  GfxPoint origin = ui_client_to_screen(popup, GfxPoint{0, 0});
+  int first = -1, last = -1;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x)
+      if (ui_screen_pixel(origin.x + x, origin.y + y) == gfx_rgb(255, 255, 255)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  close_message_popup();
+  // Two lines of 19 pixels: the first starts one line above the middle, the second ends one below.
+  const int top = client.bottom / 2 - 19;
+  ASSERT_GE(first, 0);
+  EXPECT_GE(first, top);
+  EXPECT_LT(first, client.bottom / 2);
+  EXPECT_GE(last, client.bottom / 2);
+  EXPECT_LT(last, top + 2 * 19);
+}
+
 std::uint32_t menu_position() { return (200u << 16) | 300u; }
 
 TEST_F(PopupTest, PopupMenuChoiceAndDismissal) {
