@@ -61,6 +61,15 @@ TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0");
 }
 
+TEST_F(PosStartup, RequiredFileAloneIsEnough) {
+  write("TPCLCFIX.DAT", "OPDRW$=''\n");
+  ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
+  EXPECT_EQ(text_variable("OPDRW$"), "") << "an empty code list stays empty";
+  EXPECT_EQ(text_variable("NOM$"), "");
+  EXPECT_EQ(text_variable("PSW$"), "");
+  EXPECT_EQ(text_variable("PAPCT$"), "");
+}
+
 TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
   write("TPCLCUSR.DAT", "NOM$='Primera'\n");
   write("TPCLCFIX.DAT", "NOM$='Segunda'\n");
@@ -92,6 +101,8 @@ TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
   write("TPFSTAT.DAT", "1");
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(run_state(), 1);
+  EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
+  EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0") << "a clean end clears the mark";
 }
 
 TEST(PosHooks, DeviceControllerIsReportedRemoved) {

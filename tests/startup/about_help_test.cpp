@@ -114,6 +114,10 @@ TEST_F(AboutHelp, PagesAndAboutAreShownInInformationBoxes) {
   EXPECT_EQ(about_caption, "Acerca de");
   EXPECT_STREQ(ui_driver_failure(), "");
   EXPECT_EQ(ui_driver_pending(), 0);
+  // A page without lines shows no box: a click queued for one is still pending afterwards.
+  ui_driver_click_caption("OK");
+  EXPECT_EQ(show_help_page(sv(",9")), 164);
+  EXPECT_EQ(ui_driver_pending(), 1);
   ui_driver_reset();
   ui_shutdown();
 }

@@ -73,6 +73,11 @@ TEST_F(RuntimeStart, ArgumentVectorIsJoinedAndNormalised) {
   EXPECT_EQ(std::string(sv_view(command_line())), "A B");
 }
 
+TEST_F(RuntimeStart, CarriageReturnAtTheEndOfTheLastArgumentIsDropped) {
+  ASSERT_EQ(start({"A", "B\r"}), 0);
+  EXPECT_EQ(std::string(sv_view(command_line())), "A B");
+}
+
 TEST_F(RuntimeStart, OptionsSetNameAndTrace) {
   ASSERT_EQ(start({"/APNAME=XY0002", "-TRACE=256"}), 0);
   EXPECT_EQ(entry(env::apname), "XY0002");
@@ -129,6 +134,27 @@ TEST_F(RuntimeStart, ShutdownClosesDataFilesLeftOpen) {
   EXPECT_EQ(runtime_finish(nullptr, 0), 0);
   EXPECT_FALSE(pool_is_initialised()) << "an open file's blocks were left behind";
   EXPECT_TRUE(folder().exists("articulos.DIR")) << "closing writes the index";
+}
+
+TEST_F(RuntimeStart, ApplicationNameOptionGivesTheDictionaryPrefix) {
+  write("QQDICC.DAT", kDictionary);
+  ASSERT_EQ(start({"/APNAME=QQ01"}, 2), 0);
+  EXPECT_EQ(entry(env::apname), "QQ01");
+  EXPECT_EQ(integer_variable("TICKETS"), 2);
+}
+
+TEST_F(RuntimeStart, DictionaryInTheProgramFolderWinsOverDpath) {
+  write("prog/TPDICC.DAT", kDictionary);
+  write("apps/TPDICC.DAT", "00**01otro\r\n01       013 ACODIGO\r\n");
+  std::string line = folder_ + "/prog/tallyra /DPATH='" + folder_ + "/apps'";
+  ASSERT_EQ(runtime_start(nullptr, 0xFFFF, sv(line.c_str()), nullptr, sv("TP0001"), sv("Tallyra for Windows"), 2,
+                          recording_callback),
+            0);
+  EXPECT_EQ(integer_variable("TICKETS"), 2);
+  EXPECT_EQ(integer_variable("OTRO"), -1) << "the folder of DPATH must not be used";
+  std::string expected = folder_ + "/prog";
+  for (char& c : expected) if (c == '/') c = '\\';
+  EXPECT_EQ(entry(env::docpath), expected);
 }
 
 TEST_F(RuntimeStart, DictionaryIsLookedForOnceMoreInTheApplicationFolder) {
