@@ -153,6 +153,17 @@ TEST_F(PadTest, SpreadFlagsDropEmptyRowsAndColumns) {
   EXPECT_EQ(pad.gap_y, 600 - 50);
 }
 
+TEST_F(PadTest, GridMarginsMoveTheFirstKey) {
+  set_grid_margins(20, 10, 5, -1);
+  ASSERT_EQ(build_button_pad(window_, 2, 50, 30, sv("a,b"), 3600, 0), 0);
+  EXPECT_EQ(rect_of(3600).left, 3 + 20);
+  EXPECT_EQ(rect_of(3600).top, 3 + 10);
+  EXPECT_EQ(rect_of(3601).left, 3 + 20 + 50 + 6);
+  ASSERT_EQ(build_button_pad(window_, 2, 50, 30, sv("a,b"), 3610, pad_flag::no_left_margin), 0);
+  EXPECT_EQ(rect_of(3610).left, 3) << "flag 4 leaves the left margin out";
+  EXPECT_EQ(rect_of(3610).top, 3 + 10);
+}
+
 TEST_F(PadTest, ListWithoutSwitchMakesPlainButtons) {
   ASSERT_EQ(build_button_pad(window_, 3, kPadAutomatic, kPadAutomatic, sv("7,8,9"), 3600, 1), 0);
   for (std::uint16_t id = 3600; id < 3603; ++id) EXPECT_EQ(button_kind(id), bs::push_button);

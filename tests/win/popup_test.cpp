@@ -105,6 +105,30 @@ TEST_F(PopupTest, ListBoxEnterTakesTheCurrentRow) {
   EXPECT_EQ(choose("Ana,Luis,Marta", 1 | 2), 0);
 }
 
+TEST_F(PopupTest, FlagFourMakesTheFocusedWindowTheOwner) {
+  WindowHandle other = create_app_window(2, 0, sv("Otra"), 0, 30, 10, standard_window_procedure);
+  ASSERT_NE(other, 0);
+  set_show_mode(-1);
+  ui_set_focus(main_);
+  ASSERT_EQ(ui_get_focus(), main_);
+  ASSERT_EQ(top_window(), other);
+  struct Seen {
+    WindowHandle owner;
+  } seen{0};
+  auto read_owner = [](void* s) { static_cast<Seen*>(s)->owner = ui_get_owner(ui_find_window("Elija")); };
+  for (std::uint16_t flags : {1 | 4, 1}) {
+    seen.owner = 0;
+    ui_driver_wait_top("Elija");
+    ui_driver_call(read_owner, &seen);
+    ui_driver_key(vk::escape, 0);
+    EXPECT_EQ(choose("Uno,Dos", flags), 0) << flags;
+    EXPECT_STREQ(ui_driver_failure(), "") << flags;
+    ui_driver_reset();
+    EXPECT_EQ(seen.owner, flags & 4 ? main_ : other) << flags;
+    ui_set_focus(main_);
+  }
+}
+
 TEST_F(PopupTest, EmptyCaptionShowsNothing) {
   EXPECT_EQ(choose_item(sv(""), sv("a,b"), 1), 0xFFFF);
   EXPECT_EQ(ui_window_count(), 1);
