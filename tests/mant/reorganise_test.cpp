@@ -15,6 +15,7 @@
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/mant/backup.h"
+#include "runtime/startup/error_detail.h"
 #include "tests/mant/mant_fixture.h"
 
 namespace {
@@ -298,6 +299,18 @@ TEST_F(Backup, RestoreFromAnEmptyFolderCopiesNothing) {
   EXPECT_EQ(Here("items.FD"), before);
   std::filesystem::remove(folder_ + "/Backups");
   EXPECT_EQ(copy_data_folder(true), 0) << "a missing folder as well";
+}
+
+TEST_F(Backup, AFailedCopyStopsTheBackupAndNamesTheFile) {
+  Build({"B"});
+  // A folder in the backup folder takes the name of the data file.
+  std::filesystem::create_directories(folder_ + "/Backups/items.FD");
+  ResultCode code = copy_data_folder(false);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(str(error_detail_text()).find("items.FD"), std::string::npos) << str(error_detail_text());
+  record_error(2, 0, 0, 0);
+  EXPECT_EQ(run_recovery(recovery_option::backup, nullptr, nullptr), code) << "the recovery reports it too";
+  record_error(2, 0, 0, 0);
 }
 
 TEST_F(Backup, CopyFileCodes) {
