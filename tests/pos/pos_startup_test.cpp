@@ -99,7 +99,14 @@ TEST_F(PosStartup, FailingStatementNamesTheFile) {
 TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
   write("TPCLCFIX.DAT", "NOM$='x'\n");
   write("TPFSTAT.DAT", "1");
+  testing::internal::CaptureStderr();
   ASSERT_EQ(start(), 0);
+  std::string shown = testing::internal::GetCapturedStderr();
+  // Without a window system the information box goes to stderr: message 0115, once.
+  const std::string message = "Ultima sesion interrumpida. Recuperacion de datos";
+  std::size_t at = shown.find(message);
+  ASSERT_NE(at, std::string::npos) << shown;
+  EXPECT_EQ(shown.find(message, at + 1), std::string::npos) << "shown more than once";
   EXPECT_EQ(run_state(), 1);
   EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0") << "a clean end clears the mark";

@@ -96,7 +96,10 @@ TEST_F(RuntimeStart, TraceBitTwoLogsTheRun) {
 
 TEST_F(RuntimeStart, PhaseOneFailureStopsStartUp) {
   g_phase1_result = 122;
+  testing::internal::CaptureStderr();  // without a window system the box goes to stderr
   EXPECT_EQ(start({}), 122);
+  std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "Mensaje Informativo: Cancelado por el usuario\n");
   EXPECT_EQ((std::vector<std::uint16_t>{0x01}), g_events);
   EXPECT_EQ(entry(env::apname), "") << "the identity step must not run";
 }
