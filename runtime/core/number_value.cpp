@@ -108,6 +108,8 @@ std::int64_t round_to_decimals(std::int64_t n, std::int16_t k) {
   std::int16_t p = number_precision();
   if (k == p) return n;
   if (k > p) return number_scale(n, static_cast<std::int16_t>(k - p));
+  // Beyond 18 places every 64-bit value rounds to 0 (and the power no longer fits, or wraps to 0).
+  if (p - k > 18) return 0;
   std::int64_t r = power_of_ten(static_cast<std::int16_t>(p - k));
   std::int64_t half = r / 2;
   std::int64_t shifted = wrap_add(n, n < 0 ? -half : half);

@@ -278,6 +278,8 @@ bool wildcard_equal(std::string_view left, std::string_view right) {
 ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, std::int64_t* result) {
   const std::int64_t s = number_scale_unit();
   const std::int64_t truth = s;
+  // The 16-bit scale is 0 from _PRECIS 16 on; the integer part then counts as 0.
+  auto whole = [s](std::int64_t v) -> std::int64_t { return s == 0 ? 0 : v / s; };
   switch (number) {
     case op::multiply: *result = rounded_divide(wrap_mul(a, b), s); break;
     case op::divide: *result = b == 0 ? 0 : rounded_divide(wrap_mul(a, s), b); break;
@@ -285,7 +287,7 @@ ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, s
     case op::less_percent: *result = wrap_sub(a, rounded_divide(rounded_divide(wrap_mul(a, b), 100), s)); break;
     case op::round: {
       // Beyond 18 decimals either way the scale no longer fits 64 bits.
-      std::int64_t n = b / s;
+      std::int64_t n = whole(b);
       n = n < -16 ? -16 : n > 18 ? 18 : n;
       *result = round_to_decimals(a, static_cast<std::int16_t>(n));
       break;
@@ -298,17 +300,17 @@ ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, s
     case op::greater_equal: *result = a >= b ? truth : 0; break;
     case op::less_equal: *result = a <= b ? truth : 0; break;
     case op::not_equal: *result = a != b ? truth : 0; break;
-    case op::bit_and: *result = wrap_mul((a / s) & (b / s), s); break;
+    case op::bit_and: *result = wrap_mul(whole(a) & whole(b), s); break;
     case op::bit_or:
     case op::at: {
-      const std::int64_t ia = a / s, ib = b / s;
+      const std::int64_t ia = whole(a), ib = whole(b);
       *result = (ia & ib) == 0 ? wrap_mul(ia | ib, s) : 0;
       break;
     }
     case op::logical_and: *result = a != 0 && b != 0 ? truth : 0; break;
     case op::logical_or: *result = a != 0 || b != 0 ? truth : 0; break;
     case op::at_at: {
-      const std::int64_t ia = a / s, ib = b / s;
+      const std::int64_t ia = whole(a), ib = whole(b);
       *result = (ia != 0 || ib != 0) && (ia & ib) == 0 ? truth : 0;
       break;
     }

@@ -59,7 +59,9 @@ void store_element(const ArrayDescriptor* array, std::uint32_t position, StringV
   char* element = array->data + static_cast<std::size_t>(position) * array->element_size;
   switch (array->element_kind) {
     case var_kind::integer: {
-      const std::int64_t n = number_from_value(value) / number_scale_unit();
+      // The 16-bit scale is 0 from _PRECIS 16 on; the element then takes 0.
+      const std::int64_t unit = number_scale_unit();
+      const std::int64_t n = unit == 0 ? 0 : number_from_value(value) / unit;
       const auto v = static_cast<std::int16_t>(n);
       std::memcpy(element, &v, 2);
       break;
