@@ -16,6 +16,7 @@
 #include "runtime/expr/mask_format.h"
 #include "runtime/expr/number_format.h"
 #include "runtime/expr/placeholder_expand.h"
+#include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables_file.h"
 #include "tests/expr/format_fixture.h"
 
@@ -161,6 +162,53 @@ TEST_F(HostileExpr, MutatedStatementsGiveAResultOrACode) {
   }
 }
 
+// A random statement built from the grammar's pieces: operands, operators, calls of the built-ins
+// that stay inside the process, arrays and assignments, nested up to depth.
+std::string generated(std::mt19937& rng, int depth) {
+  static const char* kOperators[] = {"+", "-", "*", "/", "^", "!", "%", "=", "==", "<", ">", "<=", ">=", "<>", " AND ",
+                                     " OR ", "&", "|"};
+  static const char* kNames[] = {"A$", "B$", "X%", "Y%", "N#", "M#", "A$(1)", "X%(2;3)", "N#(0)", "_PRECIS", "_SGN",
+                                 "V3#", ".tab$", "_USER01", "IER", "_$"};
+  static const char* kCalls[] = {"FN$MIDS", "FN#SLEN", "FN$TRIM", "FN$CHNG", "FN$CHRS", "FN$PARM", "FN#PARM", "FN#VALN",
+                                 "FN$MASK", "FN$DATE", "TIME$", "EXP$", "ENVELOP$", "CHK#", "CHK$", "SORT$", "MACRO$"};
+  const unsigned pick = depth <= 0 ? rng() % 3 : rng() % 7;
+  switch (pick) {
+    case 0:
+      return std::to_string(static_cast<std::int64_t>(rng()) - 0x7FFFFFFF) + (rng() % 3 ? "" : "." + std::to_string(rng() % 1000));
+    case 1: {
+      std::string text = "'";
+      for (unsigned n = rng() % 6; n; --n) text += "ab,;()[]\"#0?"[rng() % 12];
+      return text + (rng() % 10 ? "'" : "");
+    }
+    case 2:
+      return kNames[rng() % (sizeof kNames / sizeof *kNames)];
+    case 3:
+      return generated(rng, depth - 1) + kOperators[rng() % (sizeof kOperators / sizeof *kOperators)] +
+             generated(rng, depth - 1);
+    case 4:
+      return "(" + generated(rng, depth - 1) + ")";
+    case 5: {
+      std::string call = kCalls[rng() % (sizeof kCalls / sizeof *kCalls)];
+      call += "(";
+      for (unsigned n = rng() % 5; n; --n) call += generated(rng, depth - 1) + (n > 1 ? ";" : "");
+      return call + ")";
+    }
+    default:
+      return std::string(kNames[rng() % 10]) + "=" + generated(rng, depth - 1);
+  }
+}
+
+TEST_F(HostileExpr, GeneratedStatementsGiveAResultOrACode) {
+  std::mt19937 rng(5150);
+  for (int i = 0; i < 2500; ++i) {
+    std::string text = generated(rng, 1 + static_cast<int>(rng() % 5));
+    for (unsigned more = rng() % 3; more; --more) text += ";" + generated(rng, 2);
+    SCOPED_TRACE(i);
+    run_all(text);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(HostileExpr, RandomBytesGiveAResultOrACode) {
   std::mt19937 rng(7);
   for (int i = 0; i < 2000; ++i) {
@@ -224,6 +272,23 @@ TEST_F(HostileExpr, StringResultsThatOutgrowTheStack) {
     run_all(text);
     if (HasFatalFailure()) return;
   }
+}
+
+// From _PRECIS 16 on the 16-bit scale is 0, and from 19 places on no power of ten fits 64 bits:
+// rounding, the bit operators and integer array elements must not divide by either.
+TEST_F(HostileExpr, ScalesThatDoNotFitDivideByNothing) {
+  const std::int32_t bounds[1] = {3};
+  ASSERT_EQ(array_create(sv("Z%("), bounds, 1, 0), 0);
+  for (std::int16_t precision : {16, 17, 40, 100, 32767}) {
+    SCOPED_TRACE(precision);
+    state_word_set(sysvar::precis, precision);
+    for (const char* text : {"1.5!2", "1!0", "1!-16", "5&3", "5|3", "5@3", "5@@3", "12.5*2", "7/2", "Z%(1)=5"})
+      EXPECT_LT(expression_evaluate(sv(text)), 128) << text;
+    work_stack_release(mark_);
+  }
+  state_word_set(sysvar::precis, 2);
+  EXPECT_EQ(eval("1.26!1"), "N 130");
+  EXPECT_EQ(eval("Z%(1)=5;Z%(1)"), "N 500");
 }
 
 TEST_F(HostileExpr, PartsOfTextsLongerThan32767Bytes) {
