@@ -32,10 +32,10 @@ class PosStartup : public RuntimeFixture {
     RuntimeFixture::TearDown();
     runtime_set_application_hooks(nullptr);
   }
-  ResultCode start() {
+  ResultCode start(const char* option = nullptr) {
     std::string program = folder_ + "/tallyra";
-    const char* args[] = {program.c_str()};
-    return runtime_start(nullptr, 1, sv(""), args, sv(kPosIdentifier), sv(kPosDescription), 0,
+    const char* args[] = {program.c_str(), option};
+    return runtime_start(nullptr, option ? 2 : 1, sv(""), args, sv(kPosIdentifier), sv(kPosDescription), 0,
                          pos_application_event);
   }
   std::string text_variable(const char* name) {
@@ -110,6 +110,21 @@ TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
   EXPECT_EQ(run_state(), 1);
   EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0") << "a clean end clears the mark";
+}
+
+TEST_F(PosStartup, TraceBit100ShowsTheAboutTextUnlessBit10IsSet) {
+  write("TPCLCFIX.DAT", "NOM$='x'\n");
+  struct Case {
+    const char* option;
+    bool shown;
+  } cases[] = {{"/TRACE=256", true}, {"/TRACE=272", false}, {"/TRACE=1", false}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start(c.option), 0) << c.option;
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.find("Acerca de") != std::string::npos, c.shown) << c.option << ": " << shown;
+    runtime_finish(pos_application_event, 0);
+  }
 }
 
 TEST(PosHooks, DeviceControllerIsReportedRemoved) {

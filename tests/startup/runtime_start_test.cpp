@@ -12,6 +12,7 @@
 #include "runtime/expr/variables.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
 #include "runtime/startup/runtime_start.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -102,6 +103,21 @@ TEST_F(RuntimeStart, PhaseOneFailureStopsStartUp) {
   EXPECT_EQ(shown, "Mensaje Informativo: Cancelado por el usuario\n");
   EXPECT_EQ((std::vector<std::uint16_t>{0x01}), g_events);
   EXPECT_EQ(entry(env::apname), "") << "the identity step must not run";
+}
+
+TEST_F(RuntimeStart, CodesBelow122EndStartUpSilently) {
+  g_phase1_result = 5;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start({}), 5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(RuntimeStart, PhaseTwoEventReplacesAMissingPrefix) {
+  // "X" gives no two-letter prefix (156); the phase 2 event still runs and its 0 is the result.
+  ASSERT_EQ(start({"/APNAME=X"}, 2), 0);
+  EXPECT_EQ((std::vector<std::uint16_t>{0x21, 0x22}), g_events);
+  EXPECT_EQ(last_error(), 0u) << "a successful start leaves no error behind";
+  EXPECT_EQ(std::string(sv_view(error_detail_text())), "");
 }
 
 TEST_F(RuntimeStart, ShutdownNamesTheOwnerOfALeakedBlock) {
