@@ -116,6 +116,37 @@ TEST_F(WindowStackTest, TallFormGetsScreenHeightExtraWidthAndAVerticalBar) {
   EXPECT_EQ(ui_get_scroll_pos(w, sb::vert), 19);
 }
 
+TEST_F(WindowStackTest, WideFormGetsScreenWidthExtraHeightAndAHorizontalBar) {
+  WindowHandle w = make(2, "Wide", 150, 10);
+  ASSERT_NE(w, 0);
+  PixelSize wanted = window_size_for_client(PixelSize{1500, 10 * 19}, 2, false);
+  GfxRect r = ui_get_window_rect(w);
+  EXPECT_EQ(r.right - r.left, kScreenWidth);
+  EXPECT_EQ(r.bottom - r.top, wanted.height + 24);
+  EXPECT_NE(ui_get_style(w) & ws::hscroll, 0u);
+  EXPECT_EQ(ui_get_style(w) & ws::vscroll, 0u);
+  std::int32_t minimum = -1, maximum = -1;
+  ASSERT_TRUE(ui_get_scroll_range(w, sb::horz, &minimum, &maximum));
+  EXPECT_EQ(minimum, 0);
+  EXPECT_EQ(maximum, wanted.width - kScreenWidth);
+  WindowHandle child = ui_create_window(0, "BUTTON", "x", ws::child | ws::visible, 900, 20, 40, 20, w, 3650, nullptr);
+  ASSERT_NE(child, 0);
+  auto child_left = [&] { return ui_screen_to_client(w, GfxPoint{ui_get_window_rect(child).left, 0}).x; };
+  // A page across is a cell width; the content, child controls included, moves with the bar.
+  scroll_window(w, msg::hscroll, sb::page_down);
+  EXPECT_EQ(ui_get_scroll_pos(w, sb::horz), 10);
+  EXPECT_EQ(child_left(), 890);
+  scroll_window(w, msg::hscroll, sb::line_down);
+  EXPECT_EQ(ui_get_scroll_pos(w, sb::horz), 12);
+  EXPECT_EQ(child_left(), 888);
+  scroll_window(w, msg::hscroll, sb::bottom);
+  EXPECT_EQ(ui_get_scroll_pos(w, sb::horz), maximum);
+  scroll_window(w, msg::hscroll, sb::top);
+  EXPECT_EQ(ui_get_scroll_pos(w, sb::horz), 0);
+  EXPECT_EQ(child_left(), 900);
+  EXPECT_EQ(ui_get_scroll_pos(w, sb::vert), 0) << "the other bar is untouched";
+}
+
 TEST_F(WindowStackTest, MainWindowIsMaximisedUnlessAFixedSizeIsSet) {
   WindowHandle w = make(11, "Main", -1, -1);
   ASSERT_NE(w, 0);
