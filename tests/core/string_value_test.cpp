@@ -156,6 +156,8 @@ TEST_F(StringValueTest, ResultCodeNames) {
       {186, "Indefinido"},
       {200, "Indefinido"},
       {0, "Indefinido"},
+      {182, "Indefinido"},  // an empty item of the list
+      {0xFFFF, "Indefinido"},
   };
   for (const NameCase& c : cases) EXPECT_STREQ(result_code_name(c.code), c.name) << c.code;
 }

@@ -140,6 +140,8 @@ TEST(PosHooks, DeviceControllerIsReportedRemoved) {
   }
   EXPECT_STREQ(pos_error_name(145), "OUTOFMEMORY");
   EXPECT_STREQ(pos_error_name(121), "Indefinido");
+  EXPECT_STREQ(pos_error_name(182), "Indefinido");  // no item for that code
+  EXPECT_STREQ(pos_error_name(122), "Cancelado por el usuario");
   env_free();
   pool_shutdown(true);
 }
