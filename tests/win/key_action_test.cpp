@@ -186,6 +186,26 @@ TEST_F(KeyActionTest, EditProcedureKeys) {
   EXPECT_EQ(key_flags(), 0);
 }
 
+TEST_F(KeyActionTest, AnActionKeyClearsTheCtrlBitItWasPressedWith) {
+  WindowHandle edit = create_input_control(window_, 10, 10, 200, 20, 2001, 0);
+  subclass_control(edit, control_type::edit);
+  g_actions.clear();
+  ui_send_message(edit, msg::key_down, vk::control, 0);
+  ui_send_message(edit, msg::key_down, vk::end, 0);
+  EXPECT_EQ(key_flags() & key_flag::ctrl, 0);
+  // Ctrl still held: the next End is an ordinary key again.
+  ui_send_message(edit, msg::key_down, vk::end, 0);
+  EXPECT_EQ(state_word_get(sysvar::last_key), 4);
+  // An ordinary key keeps the bit.
+  ui_send_message(edit, msg::key_down, vk::control, 0);
+  ui_send_message(edit, msg::key_down, 'A', 0);
+  EXPECT_NE(key_flags() & key_flag::ctrl, 0);
+  ui_send_message(edit, msg::key_up, vk::control, 0);
+  std::vector<ActionCode> expected{a(22)};
+  EXPECT_EQ(g_actions, expected);
+  EXPECT_EQ(key_flags(), 0);
+}
+
 TEST_F(KeyActionTest, LeftRightAndF12InAnEditAreOrdinaryUnderMapOne) {
   state_word_set(sysvar::keymap, 1);
   WindowHandle edit = create_input_control(window_, 10, 10, 200, 20, 2001, 0);
