@@ -23,6 +23,7 @@ TEST_F(BuiltinText, TextFunctions) {
   const Case cases[] = {
       {"FN$MIDS('ABCDEF';2;3)", "T BCD"},
       {"FN$MIDS('ABCDEF';-2)", "T EF"},
+      {"FN$MIDS('ABCDEF';-2;1)", "T EF"},  // a negative start takes the rest, whatever the count
       {"FN$MIDS('ABCDEF';5;10)", "T EF"},
       {"FN$MIDS('ABCDEF';9)", "T "},
       {"FN$MIDS('x')", "E 147"},

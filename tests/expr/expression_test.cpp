@@ -76,6 +76,8 @@ const Case kCases[] = {
     {"N%=1;N%=N%+1;N%", "N 200"},
     {"N=12.5;N", "N 1300"},
     {"N=12.49;N", "N 1200"},
+    {"X%=70000;X%", "N 446400"},  // integers keep the low 16 bits
+    {"X%=-2.5;X%", "N -300"},     // rounded half away from zero
     {"QTY%=3;PRICE#=2.5;TOTAL#=PRICE#*QTY%", "N 750"},
     {"T#=1.5;T#=T#*2;T#", "N 300"},
     {"UNSET#+1", "N 100"},
