@@ -64,6 +64,24 @@ TEST_F(RuntimeStart, StartsAndEndsWithoutLeavingABlock) {
   EXPECT_EQ((std::vector<std::uint16_t>{0x01, 0x02, 3}), g_events);
 }
 
+TEST_F(RuntimeStart, LocaleEntryHoldsMessages19And117) {
+  ASSERT_EQ(start({}), 0);
+  const std::string expected = std::string(",.'0123456789,-D',' NS','  ,NO,SI'") + '\0' +
+                               "'Enero,Febrero,Marzo,Abril,Mayo,Junio,Julio,Agosto,Septiembre,Octubre,Noviembre,"
+                               "Diciembre','[D] de [M] de [Y]'" + '\0' + ' ';
+  EXPECT_EQ(entry(env::locale), expected);
+}
+
+ResultCode failing_end_callback(std::uint16_t event) { return event == 3 ? 164 : 0; }
+
+TEST_F(RuntimeStart, EndEventResultBecomesTheExitCode) {
+  ASSERT_EQ(start({}, 0, failing_end_callback), 0);
+  EXPECT_EQ(runtime_finish(failing_end_callback, 0), 164);
+  EXPECT_FALSE(pool_is_initialised()) << "the shutdown still runs";
+  ASSERT_EQ(start({}, 0, failing_end_callback), 0);
+  EXPECT_EQ(runtime_finish(failing_end_callback, 130), 130) << "the main result comes first";
+}
+
 TEST_F(RuntimeStart, EventNumbersCarryTheOptions) {
   ASSERT_EQ(start({}, 4), 0);
   EXPECT_EQ((std::vector<std::uint16_t>{0x41, 0x42}), g_events);
