@@ -131,6 +131,11 @@ TEST_F(PadTest, AutomaticPadShrinksUntilEveryCaptionHasAPlace) {
   EXPECT_LT(pad.key_width, 200 * 90 / 100 * 90 / 100);
   EXPECT_LT(pad.key_height, 50 * 90 / 100 * 90 / 100);
   EXPECT_GT(pad.key_width, 100);
+  // 200 x 50 -> 180 x 45 -> 162 x 40 -> 145 x 36, where 5 columns of 6 rows hold the 30.
+  EXPECT_EQ(pad.columns, 5);
+  EXPECT_EQ(pad.rows, 6);
+  EXPECT_EQ(pad.key_width, 145);
+  EXPECT_EQ(pad.key_height, 36);
   // Without shrinking the area holds 4 x 5 keys.
   EXPECT_EQ(1000 / (200 + 50), 4);
   EXPECT_EQ(310 / (50 + 12), 5);
