@@ -16,6 +16,7 @@
 #include "runtime/data/record_buffer.h"
 #include "runtime/data/relations.h"
 #include "runtime/data/update_relations.h"
+#include "runtime/expr/expression_evaluate.h"
 #include "tests/data/relation_fixture.h"
 
 namespace {
@@ -192,6 +193,39 @@ TEST_F(HostileData, MutatedRelationTextsGiveAKeyOrNothing) {
     }
     record_error(2, 0, 0, 0);
   }
+}
+
+// Statements on fields of open files: references by name and number, of undefined files and
+// fields, assigned texts and numbers of any width; the answers are results or codes.
+TEST_F(HostileData, FieldStatementsGiveAResultOrACode) {
+  std::mt19937 rng(38);
+  Open(kArticles);
+  Open(kMoves);
+  const char* kFields[] = {"CODE{articulos}", "NAME{1}", "STOCK{1}", "SOLD{articulos}", "QTY{movs}", "N_LINE{2}",
+                           "DOC{}", "CODE{0}", "CODE{99}", "NOPE{1}", "CODE{-1}", "{1}", "CODE{", "CODE{movs}{1}",
+                           "_CURFIL", "KEY$(1)", "KEY$(2;1)", "IER(1)", "FN#FLEN(1)", "FN$FLDS(1)", "FN$FLDS(2;3)"};
+  const char* kValues[] = {"'A1'", "''", "'" "0123456789ABCDEFGHIJ" "'", "12.5", "-99999999", "1E5", "'x'+'y'",
+                           "FN$CHRS(65;300)", "STOCK{1}+1", "_CURFIL", "'\xff'"};
+  int answered = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = kFields[rng() % (sizeof kFields / sizeof *kFields)];
+    if (rng() % 2) text += std::string("=") + kValues[rng() % (sizeof kValues / sizeof *kValues)];
+    if (rng() % 4 == 0) text = "_CURFIL=" + std::to_string(static_cast<int>(rng() % 5) - 1) + ";" + text;
+    SCOPED_TRACE(text);
+    const StackMark mark = work_stack_mark();
+    const ResultCode code = expression_evaluate(sv(text));
+    ASSERT_TRUE(valid_code(code));
+    answered += code < 128;
+    work_stack_release(mark);
+    ASSERT_TRUE(valid_code(expression_execute(sv(text))));
+    ASSERT_EQ(work_stack_mark(), mark);
+    if (rng() % 50 == 0) {
+      ASSERT_TRUE(valid_code(data_file_insert(kArticles)));
+    }
+    record_error(2, 0, 0, 0);
+  }
+  EXPECT_GT(answered, 1000);  // most statements reach a field
+  state_word_set(sysvar::cur_fil, 0);
 }
 
 // A dictionary may describe keys that reach beyond the record or a record of one byte; the file
