@@ -502,6 +502,8 @@ TEST_F(DataFileTest, AReadOnlyFileRefusesStores) {
   write("items.DIR", Words({0, 1, 0, 0}));
   ASSERT_EQ(data_file_open(kItems, open_flag::read_only), 0);
   EXPECT_EQ(Insert("B", "b"), rc::write_error);
+  EXPECT_EQ(error_code(), rc::write_error);  // the short write is recorded, with the data files' origin
+  EXPECT_EQ(error_origin(), origin::data_file);
   EXPECT_EQ(data_file_live_count(kItems), 1u);
   ASSERT_EQ(Find("A"), 0);
   Set("A", "changed");
