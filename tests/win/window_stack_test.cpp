@@ -53,6 +53,20 @@ TEST_F(WindowStackTest, RegisterMovesToTopAndKeepsTheOthersInOrder) {
   EXPECT_EQ(top_window(), 0);
 }
 
+TEST_F(WindowStackTest, UnregisteringAWindowBelowTheTopKeepsTheTop) {
+  register_window(101, 1);
+  register_window(102, 2);
+  register_window(103, 3);
+  EXPECT_FALSE(unregister_window(102));
+  EXPECT_EQ(top_window(), 103);
+  EXPECT_EQ(window_stack_count(), 2);
+  EXPECT_EQ(find_window_slot(102), kWindowSlots);
+  EXPECT_EQ(window_tag(101), 1);
+  EXPECT_FALSE(unregister_window(103));
+  EXPECT_EQ(top_window(), 101);
+  EXPECT_TRUE(unregister_window(101));
+}
+
 TEST_F(WindowStackTest, The33rdWindowStaysUnregistered) {
   for (WindowHandle w = 1; w <= kWindowSlots; ++w) ASSERT_EQ(register_window(static_cast<WindowHandle>(w + 100), 0), w + 100);
   EXPECT_EQ(find_window_slot(0), kWindowSlots) << "no free slot";
