@@ -4,6 +4,7 @@
 
 #include "platform/ui/ui.h"
 #include "runtime/core/delimited_list.h"
+#include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
@@ -230,8 +231,8 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
       StringValue item;
       while (list_item_next(items, ',', &cursor, &item)) {
         StackMark item_mark = work_stack_mark();
-        bool picture = false;
-        StringValue shown = resolve_button_picture(item, &picture);
+        // Rows show the item without its quotes; pictures are for buttons only.
+        StringValue shown = text_unquote(item);
         ui_send_message(box, lb::add_string, 0, reinterpret_cast<LParam>(work_stack_cstring(shown)));
         work_stack_release(item_mark);
       }

@@ -1,5 +1,8 @@
 // The choice pop-up driven by keys and clicks, message boxes and their answers, the message pop-up,
 // the pop-up menu and the progress hooks.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "runtime/core/last_error.h"
@@ -127,6 +130,40 @@ TEST_F(PopupTest, FlagFourMakesTheFocusedWindowTheOwner) {
     EXPECT_EQ(seen.owner, flags & 4 ? main_ : other) << flags;
     ui_set_focus(main_);
   }
+}
+
+TEST_F(PopupTest, ListBoxRowsAreTheItemsWithoutTheirQuotesNeverPictureNames) {
+  // With picture captions switched on, a file named like an item does not change the row.
+  std::string picture = folder_ + "/Luis.bmp";
+  FILE* file = std::fopen(picture.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  char saved[1024];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  state_word_flag(sysvar::sys_compat, 0x20, true);
+  struct Rows {
+    std::string text[3];
+  } rows;
+  ui_driver_wait_top("Elija");
+  ui_driver_call(
+      [](void* r) {
+        WindowHandle box = ui_get_item(ui_find_window("Elija"), kChoiceListId);
+        for (int row = 0; row < 3; ++row) {
+          char text[64] = {};
+          if (ui_send_message(box, lb::get_text_len, row, 0) < 60) ui_send_message(box, lb::get_text, row, reinterpret_cast<LParam>(text));
+          static_cast<Rows*>(r)->text[row] = text;
+        }
+      },
+      &rows);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose("Ana,\"Luis\",Marta", 1 | 2), 0);
+  state_word_flag(sysvar::sys_compat, 0x20, false);
+  ASSERT_EQ(chdir(saved), 0);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(rows.text[0], "Ana");
+  EXPECT_EQ(rows.text[1], "Luis");
+  EXPECT_EQ(rows.text[2], "Marta");
 }
 
 TEST_F(PopupTest, EmptyCaptionShowsNothing) {
