@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 #include "runtime/startup/about_help.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/language_file.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -88,6 +89,20 @@ TEST_F(AboutHelp, AboutTextNamesTheApplicationAndTheRuntime) {
   for (const char* part : {"2017", "Tallyra for Windows", "2.20", "1700"})
     EXPECT_NE(about.find(part), std::string::npos) << part << " in " << about;
 }
+TEST_F(AboutHelp, AboutArgumentsComeInTheirOrder) {
+  language_file_reset();
+  write("QZ_LANG_ES.MSJ", "0076 1=%s 2=%s 3=%s 4=%s 5=%s 6=%s 7=%s\r\n");
+  ASSERT_EQ(env_write(env::settings, env::langmodule, sv("ES")), 0);
+  ASSERT_EQ(env_write(env::settings, env::apdesc, sv("Tallyra for Windows")), 0);
+  EXPECT_EQ(str(about_text(sv("caller"))), "1=2017 2=Tallyra for Windows 3=2.20 4=0 5=ES 6=caller 7=1700");
+  language_file_reset();
+  write("QZ_LANG_ES.MSJ", "0076 %s%s%s%s%s%s%s8=%s 9=%s\r\n");
+  ASSERT_EQ(env_write(env::settings, env::command_line, sv("\"C:\\TP\\tallyra.exe\" /TRACE=1")), 0);
+  EXPECT_EQ(str(about_text(sv(""))), "2017Tallyra for Windows2.200ES17008=C:\\TP\\tallyra.exe 9=" + win_folder())
+      << "the program without its quotes, then the document folder";
+  language_file_reset();
+}
+
 void read_caption(void* context) {
   char buffer[128] = {};
   ui_get_text(ui_get_active(), buffer, sizeof buffer);
