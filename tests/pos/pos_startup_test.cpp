@@ -97,6 +97,14 @@ TEST_F(PosStartup, FailingStatementNamesTheFile) {
   EXPECT_NE(std::string(sv_view(error_detail_text())).find("TPCLCFIX.DAT"), std::string::npos);
 }
 
+TEST_F(PosStartup, RunMarkThatCannotBeWrittenStopsStartUp) {
+  write("TPCLCFIX.DAT", "NOM$='x'\n");
+  write("TPFSTAT.DAT/blocked", "");  // a folder where the state file should be
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start(), rc::file_io);
+  testing::internal::GetCapturedStderr();
+}
+
 TEST_F(PosStartup, InterruptedRunKeepsItsMark) {
   write("TPCLCFIX.DAT", "NOM$='x'\n");
   write("TPFSTAT.DAT", "1");
