@@ -132,6 +132,14 @@ TEST_F(Relations, StatementsOverEveryRelatedRecordWhenAsked) {
   EXPECT_EQ(Article("A1", "STOCK"), "11");
   EXPECT_EQ(Article("A2", "STOCK"), "5");
   EXPECT_EQ(Article("C3", "STOCK"), "5");
+  // With flag 4 a key value that no record starts with creates the record first.
+  Set(kMoves, {{"CODE", "Q1"}});
+  state_word_set(sysvar::up_stat, 1 | 32);
+  EXPECT_EQ(relation_operation(kMoves, kArticles, 4, relation_flag::create, sv("NAME{articulos}='Quince'")), 0);
+  state_word_set(sysvar::up_stat, 1);
+  EXPECT_EQ(state_word_get(sysvar::rel_res), 4);
+  EXPECT_EQ(data_file_live_count(kArticles), 4u);
+  EXPECT_EQ(Article("Q", "NAME"), "Quince");
 }
 
 }  // namespace
