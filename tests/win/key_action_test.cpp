@@ -285,6 +285,24 @@ TEST_F(KeyActionTest, CaptureCharactersDirectly) {
   EXPECT_EQ(capture_text().length, 0);
 }
 
+TEST_F(KeyActionTest, CaptureKeepsItsTextWhenTheStoreIsFull) {
+  int pushed = 0;
+  while (env_push(kCaptureGroup, sv("")) == 0 && pushed < 100000) ++pushed;
+  ASSERT_LT(pushed, 100000);
+  record_error(2, 0, 0, 0);
+  const std::uint16_t before = env_count(kCaptureGroup);
+  for (char c : std::string("AB")) EXPECT_FALSE(capture_character(c));
+  EXPECT_TRUE(capture_character('\r'));
+  EXPECT_EQ(env_count(kCaptureGroup), before) << "nothing could be pushed";
+  EXPECT_EQ(str(capture_text()), "AB") << "the buffer and its count stay";
+  ASSERT_EQ(env_pop(kCaptureGroup), 0);
+  record_error(2, 0, 0, 0);
+  EXPECT_TRUE(capture_character('\r'));
+  EXPECT_EQ(str(env_top(kCaptureGroup)), "AB");
+  EXPECT_EQ(capture_text().length, 0);
+  env_pop_to(kCaptureGroup, 0);
+}
+
 TEST_F(KeyActionTest, CaptureLongerThanNineteenCharactersIsDroppedWithoutOverrun) {
   set_key_flags(key_flag::capturing, true);
   for (int i = 0; i < 19; ++i) EXPECT_FALSE(capture_character(static_cast<char>('0' + i % 10)));
