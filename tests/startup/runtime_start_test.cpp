@@ -138,6 +138,14 @@ TEST_F(RuntimeStart, PhaseTwoEventReplacesAMissingPrefix) {
   EXPECT_EQ(std::string(sv_view(error_detail_text())), "");
 }
 
+TEST_F(RuntimeStart, MissingDictionarySkipsThePhaseTwoEvent) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start({}, 2), rc::file_not_found);
+  std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("TPDICC.DAT"), std::string::npos) << shown;
+  EXPECT_EQ((std::vector<std::uint16_t>{0x21}), g_events) << "only a result of 0 or 156 reaches phase 2";
+}
+
 TEST_F(RuntimeStart, ShutdownNamesTheOwnerOfALeakedBlock) {
   ASSERT_EQ(start({}), 0);
   void* leaked = pool_alloc(owner::index_arrays, 16);
