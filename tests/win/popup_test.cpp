@@ -144,6 +144,8 @@ TEST_F(PopupTest, ListBoxRowsAreTheItemsWithoutTheirQuotesNeverPictureNames) {
   state_word_flag(sysvar::sys_compat, 0x20, true);
   struct Rows {
     std::string text[3];
+    LResult item_height = 0;
+    bool focused = false;
   } rows;
   ui_driver_wait_top("Elija");
   ui_driver_call(
@@ -154,6 +156,8 @@ TEST_F(PopupTest, ListBoxRowsAreTheItemsWithoutTheirQuotesNeverPictureNames) {
           if (ui_send_message(box, lb::get_text_len, row, 0) < 60) ui_send_message(box, lb::get_text, row, reinterpret_cast<LParam>(text));
           static_cast<Rows*>(r)->text[row] = text;
         }
+        static_cast<Rows*>(r)->item_height = ui_send_message(box, lb::get_item_height, 0, 0);
+        static_cast<Rows*>(r)->focused = box != 0 && ui_get_focus() == box;
       },
       &rows);
   ui_driver_key(vk::escape, 0);
@@ -164,6 +168,8 @@ TEST_F(PopupTest, ListBoxRowsAreTheItemsWithoutTheirQuotesNeverPictureNames) {
   EXPECT_EQ(rows.text[0], "Ana");
   EXPECT_EQ(rows.text[1], "Luis");
   EXPECT_EQ(rows.text[2], "Marta");
+  EXPECT_EQ(rows.item_height, 19 - 3) << "a row is the font's height less 3 pixels";
+  EXPECT_TRUE(rows.focused) << "the list box has the keyboard";
 }
 
 TEST_F(PopupTest, EmptyCaptionShowsNothing) {
