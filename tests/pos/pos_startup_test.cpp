@@ -57,6 +57,7 @@ TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
   EXPECT_EQ(text_variable("PAPCT$"), "");
   EXPECT_EQ(text_variable("PSW$"), "") << "an unset variable reads empty";
   EXPECT_EQ(text_variable("ABOUT$"), "Acerca de");
+  EXPECT_EQ(sv_view(env_read(env::settings, env::langmodule)), "ES") << "the till's default language";
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "1");
   EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0");
