@@ -191,6 +191,43 @@ TEST_F(PopupTest, ManyItemsSpreadOverColumnsThatFitTheScreen) {
   EXPECT_GT(check.rect.right - check.rect.left, 2 * (12 * 10));
 }
 
+TEST_F(PopupTest, ButtonsAreTheLongestItemPlusFiveCellsWideAndColumnsDoubleToFit) {
+  struct Seen {
+    GfxRect first, second, fourth, fifth;
+    WindowHandle popup;
+  } seen{};
+  auto read = [](void* s) {
+    Seen* out = static_cast<Seen*>(s);
+    out->popup = ui_find_window("Elija");
+    auto rect = [&](std::uint16_t id) { return ui_get_window_rect(ui_get_item(out->popup, id)); };
+    out->first = rect(kFirstChoiceButton);
+    out->second = rect(kFirstChoiceButton + 1);
+    out->fourth = rect(kFirstChoiceButton + 3);
+    out->fifth = rect(kFirstChoiceButton + 4);
+  };
+  ui_driver_wait_top("Elija");
+  ui_driver_call(read, &seen);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose("Uno,Dos,Tres", 1), 0);
+  EXPECT_EQ(seen.first.right - seen.first.left, (4 + 5) * 10);
+  EXPECT_EQ(seen.second.left, seen.first.left) << "one column";
+  EXPECT_GT(seen.second.top, seen.first.top);
+
+  // Forty items of seven characters: 40, 20 and 10 rows of 44 pixels; 10 rows fit in 768.
+  std::string items;
+  for (int i = 1; i <= 40; ++i) items += (i > 1 ? "," : "") + std::string(i < 10 ? "Item  " : "Item ") + std::to_string(i);
+  ui_driver_reset();
+  ui_driver_wait_top("Elija");
+  ui_driver_call(read, &seen);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose(items.c_str(), 1), 0);
+  EXPECT_EQ(seen.first.right - seen.first.left, (7 + 5) * 10);
+  EXPECT_EQ(seen.fourth.top, seen.first.top) << "four columns";
+  EXPECT_GT(seen.fourth.left, seen.first.left);
+  EXPECT_EQ(seen.fifth.left, seen.first.left);
+  EXPECT_GT(seen.fifth.top, seen.first.top);
+}
+
 struct BoxCase {
   std::uint16_t kind;
   const char* button;  // caption of the button pressed; null: Esc
