@@ -282,6 +282,9 @@ TEST_F(WindowStackTest, WindowAndItemTexts) {
   EXPECT_EQ(set_window_text(w, sv("Caption")), 0);
   EXPECT_EQ(str(get_window_text(w, -1)), "Caption");
   EXPECT_EQ(str(get_window_text(w, 3)), "Cap");
+  EXPECT_EQ(set_window_text(w, sv(std::string(500, 'x'))), 0);
+  EXPECT_EQ(get_window_text(w, -1).length, 384) << "at most 384 characters by default";
+  EXPECT_EQ(get_window_text(w, 450).length, 450);
   EXPECT_EQ(str(get_window_text(0, -1)), "<error 163>");
   EXPECT_EQ(set_window_text(0, sv("x")), 163);
   EXPECT_EQ(set_item_text(2001, sv("12,50")), 0);
