@@ -30,6 +30,12 @@ TEST_F(CommandLineTest, JoinArgumentsFromEntryOne) {
   EXPECT_EQ(str(join_arguments(3, three)), "A B");
   const char* carriage[] = {"prog", "A", "B\r"};
   EXPECT_EQ(str(join_arguments(3, carriage)), "A B");
+  const char* line_feed[] = {"prog", "A", "B\n"};
+  EXPECT_EQ(str(join_arguments(3, line_feed)), "A B");  // any code up to 13 is dropped
+  const char* code14[] = {"prog", "A", "B\x0e"};
+  EXPECT_EQ(str(join_arguments(3, code14)), "A B\x0e");
+  const char* two[] = {"prog", "A", "B\r\r"};
+  EXPECT_EQ(str(join_arguments(3, two)), "A B\r") << "only the last character";
   const char* only[] = {"prog"};
   EXPECT_EQ(str(join_arguments(1, only)), "");
   const char* holes[] = {"prog", nullptr, "C"};
