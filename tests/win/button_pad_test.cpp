@@ -198,6 +198,19 @@ TEST_F(PadTest, FullColourTableGivesPlainButtons) {
   EXPECT_EQ(register_control_colour(window_, 10, 4), -1) << "MAX_IDS_ATTR% 0";
 }
 
+TEST_F(PadTest, AWindowWithoutAFormGivesPlainButtons) {
+  // An untagged window is taken as built for the current form; with none there is no colour table.
+  close_form(static_cast<std::int16_t>(form_));
+  form_ = kNoForm;
+  ASSERT_EQ(current_form(), kNoForm);
+  WindowHandle bare = create_app_window(2, 0, sv("Bare"), 0, 40, 10, standard_window_procedure);
+  ASSERT_NE(bare, 0);
+  EXPECT_EQ(register_control_colour(bare, 3600, 4), -1) << "no screen record to hold the colour";
+  ASSERT_EQ(build_button_pad(bare, 2, 50, 30, sv("/#5,a,b"), 3600, 0), 0);
+  EXPECT_EQ(ui_get_style(ui_get_item(bare, 3600)) & bs::type_mask, bs::push_button);
+  EXPECT_EQ(text_of(ui_get_item(bare, 3601)), "b");
+}
+
 TEST_F(PadTest, ControlColourTable) {
   EXPECT_EQ(register_control_colour(window_, 2000, -1), -1);
   EXPECT_EQ(register_control_colour(window_, 2000, 4), 4);
