@@ -21,6 +21,10 @@ TEST_F(CommandLineTest, NormaliseTrimsCollapsesAndTurnsDashes) {
       {"prog     -x", "prog /x"},
       {"prog a-b", "prog a-b"},
       {"", ""},
+      {"prog ---x", "prog /-x"},       // " --" first, then " -": one pass each
+      {"prog \t-x", "prog \t-x"},     // only a blank before the dash counts
+      {"-x prog", "-x prog"},          // nor at the very start
+      {"a\t\tb", "a\t\tb"},           // only blanks are collapsed
   };
   for (const auto& c : cases) EXPECT_EQ(str(normalise_command_line(sv(c.line))), c.expected) << c.line;
 }
