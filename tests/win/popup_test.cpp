@@ -327,6 +327,12 @@ TEST_F(PopupTest, MessagePopupCentresItsLinesVertically) {
         if (first < 0) first = y;
         last = y;
       }
+  EXPECT_TRUE(ui_is_class(popup, "STATIC"));
+  EXPECT_NE(ui_get_ex_style(popup) & ws_ex::topmost, 0u);
+  EXPECT_EQ(ui_get_owner(popup), 0);
+  EXPECT_EQ(text_of(popup), "");
+  EXPECT_TRUE(ui_is_visible(popup));
+  EXPECT_EQ(ui_get_active(), main_) << "the operation keeps the keyboard";
   close_message_popup();
   // Two lines of 19 pixels: the first starts one line above the middle, the second ends one below.
   const int top = client.bottom / 2 - 19;
