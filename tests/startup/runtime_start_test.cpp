@@ -9,6 +9,7 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/system_variables.h"
+#include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
@@ -144,6 +145,15 @@ TEST_F(RuntimeStart, MissingDictionarySkipsThePhaseTwoEvent) {
   std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_NE(shown.find("TPDICC.DAT"), std::string::npos) << shown;
   EXPECT_EQ((std::vector<std::uint16_t>{0x21}), g_events) << "only a result of 0 or 156 reaches phase 2";
+}
+
+TEST_F(RuntimeStart, ShutdownReleasesDimensionedArrays) {
+  ASSERT_EQ(start({}), 0);
+  const std::int32_t bounds[] = {3, 2};
+  ASSERT_EQ(array_create(sv("T$("), bounds, 2, 0), 0);
+  ASSERT_EQ(array_create(sv("N#("), bounds, 1, 0), 0);
+  EXPECT_EQ(runtime_finish(nullptr, 0), 0);
+  EXPECT_FALSE(pool_is_initialised()) << "an array's blocks were left behind";
 }
 
 TEST_F(RuntimeStart, ShutdownNamesTheOwnerOfALeakedBlock) {
