@@ -99,4 +99,43 @@ TEST_F(HostileImport, MutatedCsvFilesAreStoredOrRefused) {
   EXPECT_EQ(checked.out, "0 problems\n");
 }
 
+std::string words(std::initializer_list<std::uint32_t> values) {
+  std::string bytes;
+  for (std::uint32_t v : values)
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// Reorganising a file whose index is garbage keeps every live record: the records, not the index, count.
+TEST_F(HostileImport, ReorganisingACorruptIndexKeepsEveryLiveRecord) {
+  std::string data;
+  int live = 0;
+  for (int r = 0; r < 9; ++r) {
+    char record[32];
+    std::snprintf(record, sizeof record, "C%03dName%-6d%6d%5d", r, r, r * 10, r);
+    std::string bytes(record, kArticleLength);
+    if (r % 4 == 1) bytes[0] = 27;  // deleted
+    else ++live;
+    data += bytes;
+  }
+  const std::vector<std::string> indexes = {
+      "", "garbage", words({0, 9, 0, 1, 2}), words({0xFFFFFFFFu, 0xFFFFFFFFu}), words({0, 1, 99, 99}),
+      words({2, 2, 3, 3, 0, 0, 0, 0}), std::string(4096, '\xff')};
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    SCOPED_TRACE(i);
+    write("articulos.FD", data + (i % 2 ? std::string(7, 'p') : ""));  // odd cases: a partial record behind
+    write("articulos.DIR", indexes[i]);
+    const ToolRun checked = tool({"check"});
+    EXPECT_FALSE(sanitizer_report(checked.err)) << checked.err;
+    const ToolRun reorganised = tool({"reorg", "articulos"});
+    EXPECT_EQ(reorganised.status, 0) << reorganised.out << reorganised.err;
+    EXPECT_FALSE(sanitizer_report(reorganised.err)) << reorganised.err;
+    const ToolRun exported = tool({"export", "articulos"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    int rows = -1;  // the header line
+    for (std::size_t at = 0; (at = exported.out.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
+    EXPECT_EQ(rows, live) << exported.out;
+  }
+}
+
 }  // namespace
