@@ -372,6 +372,16 @@ TEST_F(KeyActionTest, FormProcedureConfirmsOnDoubleClickAndReportsComboConfirmat
   EXPECT_EQ(g_actions, expected);
 }
 
+TEST_F(KeyActionTest, FormProcedureScrollsOnce) {
+  WindowHandle tall = create_app_window(5, 0, sv("Tall"), 0, 40, 60, form_window_procedure);
+  ASSERT_NE(tall, 0);
+  ASSERT_NE(ui_get_style(tall) & ws::vscroll, 0u);
+  ui_send_message(tall, msg::vscroll, sb::page_down, 0);
+  EXPECT_EQ(ui_get_scroll_pos(tall, sb::vert), 19) << "one cell height, not two";
+  ui_send_message(tall, msg::vscroll, sb::line_down, 0);
+  EXPECT_EQ(ui_get_scroll_pos(tall, sb::vert), 21);
+}
+
 TEST_F(KeyActionTest, NewWindowOpensBesideTheFocusedControlWithinTheRowLimit) {
   set_show_mode(-1);
   WindowHandle edit = create_input_control(window_, 50, 150, 120, 20, 2001, input_flag::no_font);
