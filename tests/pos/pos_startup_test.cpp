@@ -79,6 +79,19 @@ TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
   EXPECT_EQ(text_variable("NOM$"), "Segunda");
 }
 
+TEST_F(PosStartup, FilesLoadInTheirOrderAndTheDataFolderPrefixIsDropped) {
+  // Items 2, 3, 4, 5: each file sets its own variable and overrides the one before.
+  write("TPCLCUSR.DAT", "DIR$='usr';CIF$='usr';VEN$='usr';WPR$='usr'\n");
+  write("TPPARINI.DAT", "CIF$='parini';VEN$='parini';WPR$='parini'\n");  // found without the data folder
+  write("TPCLCFIX.DAT", "VEN$='fix';WPR$='fix'\n");
+  write("QZCLCUSR.DAT", "WPR$='qz'\n");
+  ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
+  EXPECT_EQ(text_variable("DIR$"), "usr");
+  EXPECT_EQ(text_variable("CIF$"), "parini");
+  EXPECT_EQ(text_variable("VEN$"), "fix");
+  EXPECT_EQ(text_variable("WPR$"), "qz");
+}
+
 TEST_F(PosStartup, MissingRequiredFileEndsStartUpWithItsName) {
   EXPECT_EQ(start(), rc::file_not_found);
   EXPECT_FALSE(exists("TPFSTAT.DAT")) << "the run must not be marked started";
