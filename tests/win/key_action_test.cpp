@@ -128,6 +128,14 @@ TEST_F(KeyActionTest, StandardProcedureDeliversCommandsAndPrivateMessages) {
   EXPECT_EQ(g_actions, expected);
 }
 
+TEST_F(KeyActionTest, EscInAWindowIsACloseRequest) {
+  g_actions.clear();
+  ui_send_message(window_, msg::key_down, vk::escape, 0);
+  std::vector<ActionCode> expected{a(28)};
+  EXPECT_EQ(g_actions, expected);
+  EXPECT_FALSE(ui_is_window(window_)) << "the form agreed, so the window is gone";
+}
+
 TEST_F(KeyActionTest, FirstFocusIsAction95ThenFocusIs91) {
   EXPECT_EQ(window_tag(window_), kNoFormTag);
   ui_send_message(window_, msg::set_focus, 0, 0);
