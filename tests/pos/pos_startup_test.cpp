@@ -50,13 +50,14 @@ class PosStartup : public RuntimeFixture {
 
 TEST_F(PosStartup, LoadsTheShopConfigurationAndMarksTheRun) {
   write("TPCLCFIX.DAT", "NOM$='Bazar Lola'\r\nOPDRW$='27,112,0,25,250';PAPCT$=''\n");
-  write("TP/LANGVARS.DAT", "ABOUT$=0075\r\n");
+  write("TP/LANGVARS.DAT", "ABOUT$=0075\r\nLOC$=0019\r\n");
   ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
   EXPECT_EQ(text_variable("NOM$"), "Bazar Lola");
   EXPECT_EQ(text_variable("OPDRW$"), std::string("\x1b\x70\x00\x19\xfa", 5));
   EXPECT_EQ(text_variable("PAPCT$"), "");
   EXPECT_EQ(text_variable("PSW$"), "") << "an unset variable reads empty";
   EXPECT_EQ(text_variable("ABOUT$"), "Acerca de");
+  EXPECT_EQ(text_variable("LOC$"), ",.'0123456789,-D',' NS','  ,NO,SI'") << "a text holding quotes is quoted safely";
   EXPECT_EQ(sv_view(env_read(env::settings, env::langmodule)), "ES") << "the till's default language";
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "1");
   EXPECT_EQ(runtime_finish(pos_application_event, 0), 0);
