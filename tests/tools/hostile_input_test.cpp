@@ -3,7 +3,10 @@
 // afterwards. Fixed seeds keep every run the same.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,32 @@ TEST_F(HostileImport, ReorganisingACorruptIndexKeepsEveryLiveRecord) {
     int rows = -1;  // the header line
     for (std::size_t at = 0; (at = exported.out.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
     EXPECT_EQ(rows, live) << exported.out;
+  }
+}
+
+// The till's configuration file, mutated: the runtime starts and reports the failing statement,
+// or starts with what it could take; it never crashes.
+TEST_F(HostileImport, MutatedConfigurationFilesStartOrReport) {
+  std::ifstream in(std::string(TALLYRA_SOURCE_DIR) + "/shop/TPCLCFIX.DAT", std::ios::binary);
+  std::stringstream original;
+  original << in.rdbuf();
+  ASSERT_FALSE(original.str().empty());
+  std::mt19937 rng(1001);
+  int cases = 0;
+  while (cases < 8) {
+    std::string file = mutate(rng, original.str());
+    std::string upper;
+    for (char c : file) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool outside = false;
+    for (const char* word : {"WRITE", "EXEC", "FILE", "READ", "ENVRON", "SQL"})
+      outside = outside || (upper.find(word) != std::string::npos && original.str().find(word) == std::string::npos);
+    if (outside) continue;
+    ++cases;
+    SCOPED_TRACE(cases);
+    write("TPCLCFIX.DAT", file);
+    const ToolRun run = tool({"eval", "NOM$", "1+1"});
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.out << run.err;
+    EXPECT_FALSE(sanitizer_report(run.err)) << run.err;
   }
 }
 
