@@ -73,6 +73,12 @@ TEST_F(PosStartup, RequiredFileAloneIsEnough) {
   EXPECT_EQ(text_variable("PAPCT$"), "");
 }
 
+TEST_F(PosStartup, PaperCutCodesBecomeBytesToo) {
+  write("TPCLCFIX.DAT", "PAPCT$='29, 86 ,322'\n");  // blanks around items; one byte each, low 8 bits
+  ASSERT_EQ(start(), 0) << sv_view(error_detail_text());
+  EXPECT_EQ(text_variable("PAPCT$"), std::string("\x1d\x56\x42", 3));
+}
+
 TEST_F(PosStartup, LaterFilesOverrideEarlierOnes) {
   write("TPCLCUSR.DAT", "NOM$='Primera'\n");
   write("TPCLCFIX.DAT", "NOM$='Segunda'\n");
