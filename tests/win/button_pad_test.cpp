@@ -298,6 +298,23 @@ TEST_F(PadTest, InputControls) {
   EXPECT_EQ(apply_control_font(edit, 2), 0);
 }
 
+TEST_F(PadTest, ControlFontModes) {
+  WindowHandle edit = create_input_control(window_, 5, 5, 100, 20, 2001, input_flag::no_font);
+  ASSERT_NE(edit, 0);
+  EXPECT_EQ(apply_control_font(edit, 0), 0);
+  EXPECT_EQ(static_cast<GfxFont>(ui_send_message(edit, msg::get_font, 0, 0)), gfx_stock_font(stock::system_font));
+  EXPECT_EQ(apply_control_font(edit, 2), 0);
+  GfxFont own = static_cast<GfxFont>(ui_send_message(edit, msg::get_font, 0, 0));
+  EXPECT_NE(own, gfx_stock_font(stock::system_font));
+  EXPECT_EQ(gfx_font_metrics(own).height, 19 - 3) << "made from the current screen font";
+  EXPECT_EQ(apply_control_font(edit, 3), 163);
+  EXPECT_EQ(static_cast<GfxFont>(ui_send_message(edit, msg::get_font, 0, 0)), own) << "another mode changes nothing";
+  while (screen_font_depth() > 0) pop_screen_font(19, 10);
+  EXPECT_EQ(apply_control_font(edit, 2), 0);
+  EXPECT_EQ(static_cast<GfxFont>(ui_send_message(edit, msg::get_font, 0, 0)), gfx_stock_font(stock::oem_fixed_font))
+      << "no screen font: the fixed OEM font";
+}
+
 TEST_F(PadTest, FontStack) {
   EXPECT_EQ(screen_font_depth(), 1);
   for (int i = 2; i <= 7; ++i) ASSERT_EQ(push_screen_font(static_cast<std::int16_t>(20 + i), 11, 0, sv("Arial")), 0);
