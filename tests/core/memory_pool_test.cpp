@@ -53,6 +53,7 @@ TEST_F(MemoryPoolTest, DamagedGuardIsNoticedForEveryGuardByte) {
       }
       block[5 + which] = overwrite;
       EXPECT_EQ(pool_free(owner::arrays, block), 180) << which << " " << int(overwrite);
+      EXPECT_EQ(pool_free(owner::documents, block), 180) << "the guard is checked before the owner";
       EXPECT_EQ(pool_block_size(block), 5u);  // still allocated
       block[5 + which] = saved;
       EXPECT_EQ(pool_free(owner::arrays, block), 0);
