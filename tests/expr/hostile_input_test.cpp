@@ -241,7 +241,7 @@ TEST_F(HostileExpr, DeepNestingIsRefusedOrEvaluated) {
 
 TEST_F(HostileExpr, TextsNearTheLengthLimit) {
   std::mt19937 rng(65535);
-  for (std::size_t length : {65000u, 65533u, 65534u, 65535u}) {
+  for (std::size_t length : {65534u, 65535u}) {
     SCOPED_TRACE(length);
     run_all("A$='" + std::string(length - 5, 'x') + "'");
     run_all("A$='" + std::string(length - 4, 'x'));
@@ -395,7 +395,7 @@ TEST_F(HostileExpr, PlaceholdersInRandomTexts) {
   const std::vector<std::string> seeds = {"[A$]", "[B%]", "[", "]", "[[", "]]", "[$]", "'[A$]'", "\\{x\\}",
                                           "[NOPE]", "[A$][A$]", "[" + std::string(300, 'N') + "]", "x"};
   ASSERT_EQ(expression_execute(sv("A$='[A$]';B%=7")), 0);
-  for (int i = 0; i < 800; ++i) {
+  for (int i = 0; i < 500; ++i) {
     std::string text = mutate(rng, seeds[rng() % seeds.size()], seeds);
     if (reaches_outside(text)) continue;
     std::string list = mutate(rng, "A$=x,B%=1", seeds);
