@@ -77,7 +77,9 @@ ResultCode select_screen_font(WindowHandle window, std::int16_t height, std::int
     TextGrid g = get_text_grid();
     std::int32_t row_count = g.rows + g.top_margin + 1;
     std::int32_t column_count = g.columns + 2 * g.left_margin;
-    std::int32_t h = row_count > 0 ? (screen.height * 100 / (100 + g.line_spacing)) / row_count : 0;
+    // A line spacing of -100 % or less would leave no room for a line at all.
+    std::int32_t line_share = 100 + g.line_spacing;
+    std::int32_t h = row_count > 0 && line_share > 0 ? (screen.height * 100 / line_share) / row_count : 0;
     std::int32_t w = column_count > 0 ? screen.width / column_count : 0;
     height = static_cast<std::int16_t>(h);
     width = static_cast<std::int16_t>(w);
