@@ -262,6 +262,71 @@ TEST_F(HostileData, KeysOutsideTheirRecordsStillWork) {
   dictionary_reset();
 }
 
+// Dictionaries built at random from well-formed lines (odd widths, types, key segments anywhere),
+// then files of them opened, filled, searched, walked, rebuilt and closed.
+TEST_F(HostileData, GeneratedDictionariesGiveWorkingFiles) {
+  std::mt19937 rng(39);
+  const char kTypes[] = "AN2VDILX0 ";
+  int opened_files = 0;
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    dictionary_reset();
+    state_ = DictionaryLoadState{0, 0, 0, sv("")};
+    const int files = 1 + static_cast<int>(rng() % 3);
+    for (int f = 1; f <= files; ++f) {
+      ASSERT_TRUE(valid_code(Line(FileLine(static_cast<int>(rng() % 100), "GEN" + std::to_string(f)))));
+      for (unsigned n = rng() % 6; n; --n) {
+        const int width = rng() % 8 == 0 ? static_cast<int>(rng() % 1000) : static_cast<int>(rng() % 12);
+        ASSERT_TRUE(valid_code(Line(FieldLine(width, kTypes[rng() % (sizeof kTypes - 1)], "F" + std::to_string(n)))));
+      }
+      for (unsigned k = rng() % 3; k; --k) {
+        std::string line = std::to_string(30 + f) + "<";
+        for (unsigned g = 1 + rng() % 3; g; --g) {
+          char segment[16];
+          const unsigned start = static_cast<unsigned>(rng() % 5 == 0 ? rng() % 10000 : rng() % 30);
+          const unsigned length = static_cast<unsigned>(rng() % 5 == 0 ? rng() % 1000 : rng() % 10);
+          std::snprintf(segment, sizeof segment, "%04u%03u", start, length);
+          line += segment;
+        }
+        ASSERT_TRUE(valid_code(Line(line + ">")));
+      }
+    }
+    dictionary_complete_keys();
+    for (std::uint16_t f = 1; f <= file_count(); ++f) {
+      const ResultCode opened = data_file_open(f, 0);
+      ASSERT_TRUE(valid_code(opened)) << opened;
+      if (opened >= 128) continue;
+      ++opened_files;
+      for (int r = 0; r < 30; ++r) {
+        clear_record(f, 0);
+        const std::uint16_t fields = file_definition(f) ? file_definition(f)->field_count : 0;
+        for (std::uint16_t field = 1; field <= fields; ++field)
+          write_field(f, field, sv(std::to_string(rng() % 50)));
+        ASSERT_TRUE(valid_code(data_file_insert(f)));
+        const std::int16_t key = static_cast<std::int16_t>(1 + rng() % (key_count(f) + 1));
+        ASSERT_TRUE(valid_code(data_file_find(f, key, sv(std::to_string(rng() % 50)), find_flag::read)));
+        if (rng() % 4 == 0) {
+          ASSERT_TRUE(valid_code(data_file_delete(f, rng() % 2 ? 2 : 0)));
+        }
+      }
+      int steps = 0;
+      for (ResultCode st = data_file_move(f, move_code::first); st == 0 && steps < 100; st = data_file_move(f, move_code::next))
+        ++steps;
+      ASSERT_LT(steps, 100);
+      ASSERT_TRUE(valid_code(data_file_rebuild_index(f)));
+      ASSERT_TRUE(valid_code(data_file_close(f)));
+    }
+    data_files_close_all();
+    for (std::uint16_t f = 1; f <= 3; ++f) {
+      std::remove(os("gen" + std::to_string(f) + ".FD").c_str());
+      std::remove(os("gen" + std::to_string(f) + ".DIR").c_str());
+    }
+    record_error(2, 0, 0, 0);
+  }
+  EXPECT_GT(opened_files, 40);
+  dictionary_reset();
+}
+
 // Record bytes and index words for the articles file (CODE 4, NAME 10, STOCK 6, SOLD 6; two keys).
 class HostileDataFile : public HostileData {
  protected:
