@@ -50,14 +50,12 @@ class HostileCore : public CoreTest {
   HostileCore() { check_stack_ = true; }
 };
 
-TEST_F(HostileCore, ScannersStayInsideTheirTexts) {
-  std::mt19937 rng(64);
-  for (int i = 0; i < 4000; ++i) {
-    const std::string a = make_case(rng), b = make_case(rng).substr(0, 1 + rng() % 8);
+// Runs every scanner over text (with a short other text as name, pattern or set).
+void scan_all(const std::string& a, const std::string& b, std::mt19937& rng) {
+  {
     const StringValue text{a.data(), static_cast<std::uint16_t>(a.size())};
     const StringValue other{b.data(), static_cast<std::uint16_t>(b.size())};
     const char separator = ",;:&\0"[rng() % 5];
-    SCOPED_TRACE(i);
     const StackMark mark = work_stack_mark();
     // Numbers.
     number_parse(text);
@@ -116,6 +114,31 @@ TEST_F(HostileCore, ScannersStayInsideTheirTexts) {
     text_change_case(text, static_cast<std::uint16_t>(rng() % 4));
     work_stack_release(mark);
     record_error(2, 0, 0, 0);
+  }
+}
+
+TEST_F(HostileCore, ScannersStayInsideTheirTexts) {
+  std::mt19937 rng(64);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string a = make_case(rng), b = make_case(rng).substr(0, 1 + rng() % 8);
+    SCOPED_TRACE(i);
+    scan_all(a, b, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Texts of the greatest length that open a quote or a bracket and never close it: a scan that
+// skips to the end must stop there.
+TEST_F(HostileCore, UnclosedQuotesAndBracketsAtTheLengthLimit) {
+  std::mt19937 rng(65);
+  for (const char opener : {'\'', '"', '(', '[', '{'}) {
+    for (const std::string& a : {std::string(1, opener) + std::string(65534, 'a'), std::string(65534, 'a') + opener,
+                                 std::string(65535, opener), "/A:" + std::string(1, opener) + std::string(65531, 'b')}) {
+      SCOPED_TRACE(std::string(1, opener) + std::to_string(a.size()));
+      scan_all(a, "A", rng);
+      scan_all(a, std::string(1, opener), rng);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
