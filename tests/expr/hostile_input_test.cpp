@@ -256,6 +256,11 @@ TEST_F(HostileExpr, TextsNearTheLengthLimit) {
     texts += "'z'";
     run_all(texts);
     run_all(std::string(length, ';'));
+    for (const char opener : {'(', '[', '{', '\'', '"'}) {
+      run_all(std::string(1, opener) + std::string(length - 1, 'a'));
+      run_all("A$=" + std::string(1, opener) + std::string(length - 4, 'a'));
+      run_all("FN$TRIM(" + std::string(1, opener) + std::string(length - 9, 'a'));
+    }
     run_all(random_text(rng, 1) + std::string(length - 2, '\0'));
     if (HasFatalFailure()) return;
   }
