@@ -13,6 +13,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/date_time.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/locale_format.h"
 #include "runtime/expr/mask_format.h"
 #include "runtime/expr/number_format.h"
 #include "runtime/expr/placeholder_expand.h"
@@ -371,6 +372,33 @@ TEST_F(HostileExpr, DatesAndTimesOnRandomValues) {
     expand_year(number % 1000);  // a two-digit year, with room for odd ones
     if (!text.empty()) time_parse(t);
     time_format(number, static_cast<std::uint16_t>(rng() % 8));
+    ASSERT_EQ(work_stack_release(mark), mark);
+    record_error(2, 0, 0, 0);
+  }
+}
+
+// The locale texts come from the language catalogue, which a language file replaces: mutated ones
+// must still give masks, numbers and dates (or codes).
+TEST_F(HostileExpr, MutatedLocaleTextsStillFormat) {
+  std::mt19937 rng(117);
+  const std::vector<std::string> seeds = {kSpanishLocale, ",", "'", "[D] de [M] de [Y]", "[M", "[", std::string(1, '\0')};
+  for (int i = 0; i < 800; ++i) {
+    std::string locale = mutate(rng, kSpanishLocale, seeds);
+    if (rng() % 10 == 0) locale = locale.substr(0, rng() % (locale.size() + 1));
+    SCOPED_TRACE(i);
+    ASSERT_EQ(env_write(env::settings, env::locale, StringValue{locale.data(), static_cast<std::uint16_t>(locale.size())}), 0);
+    const StackMark mark = work_stack_mark();
+    locale_decimal_separator();
+    locale_thousands_separator();
+    for (std::uint16_t n = 0; n < 12; ++n) locale_item(n);
+    for (std::uint16_t month = 0; month <= 13; ++month) locale_month_name(month);
+    locale_long_date_pattern();
+    for (std::uint16_t kind = 0; kind <= 4; ++kind) date_format(sv("20241231"), kind);
+    format_mask(sv("###.###,##"), sv("1234567.891"), mask_option::automatic);
+    format_mask(sv("\\?\\?"), sv("ab"), mask_option::text);
+    unformat_number(sv("1.234,5"));
+    format_field('N', sv("-12.5"), 9);
+    date_parse(sv("31/12/24"));
     ASSERT_EQ(work_stack_release(mark), mark);
     record_error(2, 0, 0, 0);
   }
