@@ -167,4 +167,22 @@ TEST_F(HostileImport, MutatedConfigurationFilesStartOrReport) {
   }
 }
 
+// The till's language variables (a variable name and a message number per line), mutated.
+TEST_F(HostileImport, MutatedLanguageVariablesStartOrReport) {
+  write("TPCLCFIX.DAT", "NOM$='x'\r\n");
+  std::mt19937 rng(1002);
+  const std::string base = "TXT$=0012\r\nN%=0009\r\nM#=99999\r\n==\r\n=0012\r\nX$=\r\n";
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    write("TP/LANGVARS.DAT", i == 0 ? base : mutate(rng, base));
+    const ToolRun run = tool({"eval", "TXT$", "1+1"});
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.out << run.err;
+    EXPECT_FALSE(sanitizer_report(run.err)) << run.err;
+    if (i == 0) {
+      // The file was read: TXT$ holds the text of message 0012.
+      EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "T Mensaje Informativo") << run.out;
+    }
+  }
+}
+
 }  // namespace
