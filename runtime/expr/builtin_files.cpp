@@ -274,16 +274,16 @@ ResultCode builtin_filesel(const BuiltinArgs* args, std::uint16_t* kind) {
   StringValue name;
   if (ResultCode code = builtin_arg_text(args, 1, sv(""), &name)) return code;
   if (args->count < 2) {
-    // Selecting data files: one file by name or number, or a whole file-set specification.
-    StringValue specification = text_trim(name, trim::both);
+    // Selecting data files: one file by name or number, or a whole file set.
+    StringValue selection = text_trim(name, trim::both);
     bool list = false;
-    for (std::uint16_t i = 0; i < specification.length; ++i)
-      if (specification.pointer[i] == ',' || specification.pointer[i] == ';') list = true;
-    if (!list && sv_view(specification) != "RESTORE" && !resolve_data_file(FileArgument{0, specification})) {
+    for (std::uint16_t i = 0; i < selection.length; ++i)
+      if (selection.pointer[i] == ',' || selection.pointer[i] == ';') list = true;
+    if (!list && sv_view(selection) != "RESTORE" && !resolve_data_file(FileArgument{0, selection})) {
       work_stack_release(mark);
       return kNoDataFile;
     }
-    return status_result(mark, select_file_set(specification), kind);
+    return status_result(mark, select_file_set(selection), kind);
   }
   std::int16_t mode = file_mode::read_write;
   if (ResultCode code = builtin_arg_integer(args, 2, file_mode::read_write, &mode)) return code;
