@@ -18,39 +18,13 @@
 #include "runtime/data/update_relations.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "tests/data/relation_fixture.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
-bool valid_code(ResultCode code) { return code <= 185 || code == rc::nothing; }
-
-// One to four byte-level changes: flip, insert, delete, repeat a span, insert a seed line.
-std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::string>& seeds) {
-  static const char kBytes[] = "0123456789 *<>$%#{}()';:,.=\r\nAZNaz\t";
-  const int steps = 1 + static_cast<int>(rng() % 4);
-  for (int s = 0; s < steps; ++s) {
-    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-    switch (rng() % 6) {
-      case 0:
-        if (at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
-        break;
-      case 1:
-        text.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]);
-        break;
-      case 2:
-        if (at < text.size()) text.erase(at, 1 + rng() % 4);
-        break;
-      case 3:
-        if (at < text.size()) text.insert(at, text.substr(at, 1 + rng() % 12));
-        break;
-      case 4:
-        text.insert(at, seeds[rng() % seeds.size()]);
-        break;
-      default:
-        if (at < text.size()) text[at] = "0123456789"[rng() % 10];
-        break;
-    }
-  }
-  return text;
+std::string mutate(std::mt19937& rng, const std::string& text, const std::vector<std::string>& seeds) {
+  static const MutationRecipe recipe{"0123456789 *<>$%#{}()';:,.=\r\nAZNaz\t", 4, 4, 12, "0123456789"};
+  return mutate_text(rng, text, recipe, seeds);
 }
 
 // Seed dictionary lines: files, fields of every kind of width, keys, relations, an include.
@@ -71,7 +45,7 @@ class HostileData : public RelationTest {
     for (const std::string& line : lines) {
       const StackMark mark = work_stack_mark();
       const ResultCode code = dictionary_load_line(sv(line), &state_);
-      ASSERT_TRUE(valid_code(code)) << code;
+      ASSERT_TRUE(hostile_valid_code(code)) << code;
       ASSERT_EQ(work_stack_mark(), mark) << "dictionary_load_line left the stack above its mark";
     }
     dictionary_complete_keys();
@@ -122,7 +96,7 @@ TEST_F(HostileData, MutatedDictionaryFilesGiveACode) {
     dictionary_reset();
     const StackMark mark = work_stack_mark();
     const ResultCode code = load_dictionary(sv(""), sv("TP"), sv(""));
-    ASSERT_TRUE(valid_code(code)) << code;
+    ASSERT_TRUE(hostile_valid_code(code)) << code;
     ASSERT_EQ(work_stack_mark(), mark);
     record_error(2, 0, 0, 0);
   }
@@ -133,7 +107,7 @@ TEST_F(HostileData, ADictionaryThatIncludesItselfEnds) {
   write("TPDICC.DAT", "00*$*00TP\n" + FileLine(1, "A") + "\n" + FieldLine(3, 'A', "X") + "\n");
   dictionary_reset();
   const ResultCode code = load_dictionary(sv(""), sv("TP"), sv(""));
-  EXPECT_TRUE(valid_code(code)) << code;
+  EXPECT_TRUE(hostile_valid_code(code)) << code;
   dictionary_reset();
 }
 
@@ -153,7 +127,7 @@ TEST_F(HostileData, MutatedUpdateRelationFilesGiveACode) {
     const StackMark mark = work_stack_mark();
     for (std::uint16_t data_file : {kArticles, kMoves, std::uint16_t{0}, std::uint16_t{77}}) {
       const ResultCode code = load_update_relations(data_file, sv(""));
-      ASSERT_TRUE(valid_code(code)) << code;
+      ASSERT_TRUE(hostile_valid_code(code)) << code;
       ASSERT_EQ(work_stack_mark(), mark);
       select_update_statements(data_file, sv(std::to_string(rng() % 120)));
       select_update_statements(data_file, sv("1,2,99,65535,-1,x"));
@@ -178,7 +152,7 @@ TEST_F(HostileData, MutatedRelationTextsGiveAKeyOrNothing) {
     if (text.find("FILE") != std::string::npos || text.find("WRITE") != std::string::npos) continue;
     SCOPED_TRACE(i);
     const StackMark mark = work_stack_mark();
-    ASSERT_TRUE(valid_code(add_relation_text(kMoves, StringValue{text.data(), static_cast<std::uint16_t>(text.size())})));
+    ASSERT_TRUE(hostile_valid_code(add_relation_text(kMoves, StringValue{text.data(), static_cast<std::uint16_t>(text.size())})));
     ASSERT_EQ(work_stack_mark(), mark);
     Clear(kMoves);
     Set(kMoves, {{"CODE", "A1"}});
@@ -186,7 +160,7 @@ TEST_F(HostileData, MutatedRelationTextsGiveAKeyOrNothing) {
       for (std::uint16_t target : {kArticles, kMoves, std::uint16_t{0}, std::uint16_t{50}}) {
         relation_key_number(kMoves, target, relation);
         relation_expression(kMoves, target, relation);
-        ASSERT_TRUE(valid_code(relation_operation(kMoves, target, relation, rng() % 2 ? relation_flag::browse : 0,
+        ASSERT_TRUE(hostile_valid_code(relation_operation(kMoves, target, relation, rng() % 2 ? relation_flag::browse : 0,
                                                   sv(rng() % 2 ? "" : "X%=1"))));
         work_stack_release(mark);
       }
@@ -214,13 +188,13 @@ TEST_F(HostileData, FieldStatementsGiveAResultOrACode) {
     SCOPED_TRACE(text);
     const StackMark mark = work_stack_mark();
     const ResultCode code = expression_evaluate(sv(text));
-    ASSERT_TRUE(valid_code(code));
+    ASSERT_TRUE(hostile_valid_code(code));
     answered += code < 128;
     work_stack_release(mark);
-    ASSERT_TRUE(valid_code(expression_execute(sv(text))));
+    ASSERT_TRUE(hostile_valid_code(expression_execute(sv(text))));
     ASSERT_EQ(work_stack_mark(), mark);
     if (rng() % 50 == 0) {
-      ASSERT_TRUE(valid_code(data_file_insert(kArticles)));
+      ASSERT_TRUE(hostile_valid_code(data_file_insert(kArticles)));
     }
     record_error(2, 0, 0, 0);
   }
@@ -235,7 +209,7 @@ TEST_F(HostileData, KeysOutsideTheirRecordsStillWork) {
   state_ = DictionaryLoadState{0, 0, 0, sv("")};
   for (const std::string& line : {FileLine(1, "ODD"), FieldLine(1, 'A', "C"), std::string("31<0001999>"),
                                   std::string("31<9999005><0001001>"), std::string("31<0002003><0002003><0001001>")})
-    ASSERT_TRUE(valid_code(Line(line)));
+    ASSERT_TRUE(hostile_valid_code(Line(line)));
   dictionary_complete_keys();
   ASSERT_GE(file_count(), 1);
   write("odd.FD", std::string("a") + "\x1b" + "c");
@@ -248,15 +222,15 @@ TEST_F(HostileData, KeysOutsideTheirRecordsStillWork) {
       clear_record(1, 0);
       const std::string value(1, static_cast<char>('a' + rng() % 26));
       write_field(1, 1, sv(value));
-      ASSERT_TRUE(valid_code(data_file_insert(1)));
+      ASSERT_TRUE(hostile_valid_code(data_file_insert(1)));
       const std::int16_t key = static_cast<std::int16_t>(1 + rng() % 4);
-      ASSERT_TRUE(valid_code(data_file_find(1, key, sv(value), find_flag::read)));
+      ASSERT_TRUE(hostile_valid_code(data_file_find(1, key, sv(value), find_flag::read)));
       if (rng() % 3 == 0) {
-        ASSERT_TRUE(valid_code(data_file_delete(1, rng() % 2 ? 2 : 0)));
+        ASSERT_TRUE(hostile_valid_code(data_file_delete(1, rng() % 2 ? 2 : 0)));
       }
     }
-    ASSERT_TRUE(valid_code(data_file_rebuild_index(1)));
-    ASSERT_TRUE(valid_code(data_file_close(1)));
+    ASSERT_TRUE(hostile_valid_code(data_file_rebuild_index(1)));
+    ASSERT_TRUE(hostile_valid_code(data_file_close(1)));
   }
   data_files_close_all();
   dictionary_reset();
@@ -274,10 +248,10 @@ TEST_F(HostileData, GeneratedDictionariesGiveWorkingFiles) {
     state_ = DictionaryLoadState{0, 0, 0, sv("")};
     const int files = 1 + static_cast<int>(rng() % 3);
     for (int f = 1; f <= files; ++f) {
-      ASSERT_TRUE(valid_code(Line(FileLine(static_cast<int>(rng() % 100), "GEN" + std::to_string(f)))));
+      ASSERT_TRUE(hostile_valid_code(Line(FileLine(static_cast<int>(rng() % 100), "GEN" + std::to_string(f)))));
       for (unsigned n = rng() % 6; n; --n) {
         const int width = rng() % 8 == 0 ? static_cast<int>(rng() % 1000) : static_cast<int>(rng() % 12);
-        ASSERT_TRUE(valid_code(Line(FieldLine(width, kTypes[rng() % (sizeof kTypes - 1)], "F" + std::to_string(n)))));
+        ASSERT_TRUE(hostile_valid_code(Line(FieldLine(width, kTypes[rng() % (sizeof kTypes - 1)], "F" + std::to_string(n)))));
       }
       for (unsigned k = rng() % 3; k; --k) {
         std::string line = std::to_string(30 + f) + "<";
@@ -288,13 +262,13 @@ TEST_F(HostileData, GeneratedDictionariesGiveWorkingFiles) {
           std::snprintf(segment, sizeof segment, "%04u%03u", start, length);
           line += segment;
         }
-        ASSERT_TRUE(valid_code(Line(line + ">")));
+        ASSERT_TRUE(hostile_valid_code(Line(line + ">")));
       }
     }
     dictionary_complete_keys();
     for (std::uint16_t f = 1; f <= file_count(); ++f) {
       const ResultCode opened = data_file_open(f, 0);
-      ASSERT_TRUE(valid_code(opened)) << opened;
+      ASSERT_TRUE(hostile_valid_code(opened)) << opened;
       if (opened >= 128) continue;
       ++opened_files;
       for (int r = 0; r < 30; ++r) {
@@ -302,19 +276,19 @@ TEST_F(HostileData, GeneratedDictionariesGiveWorkingFiles) {
         const std::uint16_t fields = file_definition(f) ? file_definition(f)->field_count : 0;
         for (std::uint16_t field = 1; field <= fields; ++field)
           write_field(f, field, sv(std::to_string(rng() % 50)));
-        ASSERT_TRUE(valid_code(data_file_insert(f)));
+        ASSERT_TRUE(hostile_valid_code(data_file_insert(f)));
         const std::int16_t key = static_cast<std::int16_t>(1 + rng() % (key_count(f) + 1));
-        ASSERT_TRUE(valid_code(data_file_find(f, key, sv(std::to_string(rng() % 50)), find_flag::read)));
+        ASSERT_TRUE(hostile_valid_code(data_file_find(f, key, sv(std::to_string(rng() % 50)), find_flag::read)));
         if (rng() % 4 == 0) {
-          ASSERT_TRUE(valid_code(data_file_delete(f, rng() % 2 ? 2 : 0)));
+          ASSERT_TRUE(hostile_valid_code(data_file_delete(f, rng() % 2 ? 2 : 0)));
         }
       }
       int steps = 0;
       for (ResultCode st = data_file_move(f, move_code::first); st == 0 && steps < 100; st = data_file_move(f, move_code::next))
         ++steps;
       ASSERT_LT(steps, 100);
-      ASSERT_TRUE(valid_code(data_file_rebuild_index(f)));
-      ASSERT_TRUE(valid_code(data_file_close(f)));
+      ASSERT_TRUE(hostile_valid_code(data_file_rebuild_index(f)));
+      ASSERT_TRUE(hostile_valid_code(data_file_close(f)));
     }
     data_files_close_all();
     for (std::uint16_t f = 1; f <= 3; ++f) {
@@ -359,7 +333,7 @@ class HostileDataFile : public HostileData {
   void exercise() {
     const StackMark mark = work_stack_mark();
     ResultCode code = data_file_open(kArticles, 0);
-    ASSERT_TRUE(valid_code(code)) << code;
+    ASSERT_TRUE(hostile_valid_code(code)) << code;
     ++(code >= 128 ? refused_ : opened_);
     if (code >= 128) {
       ASSERT_FALSE(data_file_is_open(kArticles));
@@ -367,7 +341,7 @@ class HostileDataFile : public HostileData {
       return;
     }
     for (std::int16_t key : {1, 2}) {
-      ASSERT_TRUE(valid_code(set_current_key(kArticles, key)));
+      ASSERT_TRUE(hostile_valid_code(set_current_key(kArticles, key)));
       int steps = 0;
       for (ResultCode s = data_file_move(kArticles, move_code::first); s == 0 && steps < 200;
            s = data_file_move(kArticles, move_code::next))
@@ -376,24 +350,24 @@ class HostileDataFile : public HostileData {
       for (ResultCode s = data_file_move(kArticles, move_code::last); s == 0 && steps < 400;
            s = data_file_move(kArticles, move_code::previous))
         ++steps;
-      ASSERT_TRUE(valid_code(data_file_find(kArticles, key, sv("0003"), find_flag::read)));
-      ASSERT_TRUE(valid_code(data_file_seek_key(kArticles, static_cast<std::uint16_t>(3 - key), sv("N9"), 3)));
-      ASSERT_TRUE(valid_code(key_prefix_matches(kArticles, find_flag::backward, sv("00"))));
+      ASSERT_TRUE(hostile_valid_code(data_file_find(kArticles, key, sv("0003"), find_flag::read)));
+      ASSERT_TRUE(hostile_valid_code(data_file_seek_key(kArticles, static_cast<std::uint16_t>(3 - key), sv("N9"), 3)));
+      ASSERT_TRUE(hostile_valid_code(key_prefix_matches(kArticles, find_flag::backward, sv("00"))));
       for (std::uint32_t p = 0; p < 20; ++p) data_file_record_at(kArticles, static_cast<std::uint16_t>(key), p);
     }
-    ASSERT_TRUE(valid_code(data_file_update_range(kArticles, 1, sv("000"), 0, nullptr, nullptr)));
+    ASSERT_TRUE(hostile_valid_code(data_file_update_range(kArticles, 1, sv("000"), 0, nullptr, nullptr)));
     if (data_file_move(kArticles, move_code::first) == 0) {
       write_field(kArticles, 2, sv("changed"));
-      ASSERT_TRUE(valid_code(data_file_update(kArticles)));
+      ASSERT_TRUE(hostile_valid_code(data_file_update(kArticles)));
     }
     clear_record(kArticles, 0);
     write_field(kArticles, 1, sv("ZZ99"));
-    ASSERT_TRUE(valid_code(data_file_insert(kArticles)));
+    ASSERT_TRUE(hostile_valid_code(data_file_insert(kArticles)));
     if (data_file_find(kArticles, 1, sv("0002"), find_flag::read) == 0) {
-      ASSERT_TRUE(valid_code(data_file_delete(kArticles, 0)));
+      ASSERT_TRUE(hostile_valid_code(data_file_delete(kArticles, 0)));
     }
-    ASSERT_TRUE(valid_code(data_file_rebuild_index(kArticles)));
-    ASSERT_TRUE(valid_code(data_file_close(kArticles)));
+    ASSERT_TRUE(hostile_valid_code(data_file_rebuild_index(kArticles)));
+    ASSERT_TRUE(hostile_valid_code(data_file_close(kArticles)));
     ASSERT_FALSE(data_file_is_open(kArticles));
     work_stack_release(mark);
   }

@@ -20,6 +20,7 @@
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables_file.h"
 #include "tests/expr/format_fixture.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -72,38 +73,9 @@ const std::vector<std::string> kSeeds = {
 const char kAlphabet[] = "0123456789+-*/^!=<>()[]{}'\"$#%.,;:_ABCFNXZaz \\?\t\n\r";
 
 // A mutation of text by one of: byte flip, insert, delete, duplicate a span, splice another seed.
-std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::string>& seeds) {
-  const int steps = 1 + static_cast<int>(rng() % 4);
-  for (int s = 0; s < steps; ++s) {
-    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-    switch (rng() % 7) {
-      case 0:
-        if (!text.empty() && at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
-        break;
-      case 1:
-        text.insert(at, 1, kAlphabet[rng() % (sizeof kAlphabet - 1)]);
-        break;
-      case 2:
-        if (at < text.size()) text.erase(at, 1 + rng() % 3);
-        break;
-      case 3:
-        if (at < text.size()) {
-          std::string span = text.substr(at, 1 + rng() % 8);
-          text.insert(at, span);
-        }
-        break;
-      case 4:
-        text.insert(at, seeds[rng() % seeds.size()]);
-        break;
-      case 5:
-        text.insert(at, 1, '\0');
-        break;
-      default:
-        text.insert(at, 1, "'\"()"[rng() % 4]);
-        break;
-    }
-  }
-  return text;
+std::string mutate(std::mt19937& rng, const std::string& text, const std::vector<std::string>& seeds) {
+  static const MutationRecipe recipe{kAlphabet, 4, 3, 8, "'\"()"};
+  return mutate_text(rng, text, recipe, seeds);
 }
 
 std::string random_text(std::mt19937& rng, std::size_t max_length) {
@@ -121,7 +93,7 @@ bool reaches_outside(const std::string& text) {
   return false;
 }
 
-bool valid_code(ResultCode code) { return code < 128 || (code >= 128 && code <= 185) || code == rc::nothing; }
+bool hostile_valid_code(ResultCode code) { return code < 128 || (code >= 128 && code <= 185) || code == rc::nothing; }
 
 class HostileExpr : public FormatTest {
  protected:
@@ -135,12 +107,12 @@ class HostileExpr : public FormatTest {
     const StackMark mark = work_stack_mark();
     const StringValue value{text.data(), static_cast<std::uint16_t>(text.size())};
     const ResultCode code = expression_evaluate(value);
-    ASSERT_TRUE(valid_code(code)) << code;
+    ASSERT_TRUE(hostile_valid_code(code)) << code;
     work_stack_release(mark);
-    ASSERT_TRUE(valid_code(expression_execute(value)));
+    ASSERT_TRUE(hostile_valid_code(expression_execute(value)));
     ASSERT_EQ(work_stack_mark(), mark) << "expression_execute left the stack above its mark";
     const ResultCode condition = expression_condition(value);
-    ASSERT_TRUE(valid_code(condition));
+    ASSERT_TRUE(hostile_valid_code(condition));
     work_stack_release(mark);
     expression_integer(value);
     work_stack_release(mark);
@@ -417,7 +389,7 @@ TEST_F(HostileExpr, MutatedSettingsFilesRunOrGiveACode) {
     write("settings.dat", file);
     SCOPED_TRACE(i);
     const StackMark mark = work_stack_mark();
-    ASSERT_TRUE(valid_code(variables_load(sv(os("settings.dat")), rng() % 2)));
+    ASSERT_TRUE(hostile_valid_code(variables_load(sv(os("settings.dat")), rng() % 2)));
     ASSERT_EQ(work_stack_mark(), mark);
     record_error(2, 0, 0, 0);
   }

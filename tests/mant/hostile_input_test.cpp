@@ -14,36 +14,13 @@
 #include "runtime/mant/program_file.h"
 #include "runtime/startup/environment_store.h"
 #include "tests/mant/mant_fixture.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
-std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::string>& seeds) {
-  static const char kBytes[] = "0123456789 ;:=$%'\"\r\n\tABZ";
-  const int steps = 1 + static_cast<int>(rng() % 5);
-  for (int s = 0; s < steps; ++s) {
-    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-    switch (rng() % 6) {
-      case 0:
-        if (at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
-        break;
-      case 1:
-        text.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]);
-        break;
-      case 2:
-        if (at < text.size()) text.erase(at, 1 + rng() % 4);
-        break;
-      case 3:
-        if (at < text.size()) text.insert(at, text.substr(at, 1 + rng() % 24));
-        break;
-      case 4:
-        text.insert(at, seeds[rng() % seeds.size()]);
-        break;
-      default:
-        text.insert(at, 1, '\0');
-        break;
-    }
-  }
-  return text;
+std::string mutate(std::mt19937& rng, const std::string& text, const std::vector<std::string>& seeds) {
+  static const MutationRecipe recipe{"0123456789 ;:=$%'\"\r\n\tABZ", 5, 4, 24};
+  return mutate_text(rng, text, recipe, seeds);
 }
 
 class HostileProgramFiles : public MantTest {

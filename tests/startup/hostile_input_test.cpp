@@ -12,38 +12,13 @@
 #include "runtime/startup/language_file.h"
 #include "runtime/startup/message_catalogue.h"
 #include "tests/startup/message_fixture.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
-bool valid_code(ResultCode code) { return code <= 185 || code == rc::nothing; }
-
-std::string mutate(std::mt19937& rng, std::string text, const std::vector<std::string>& seeds) {
-  static const char kBytes[] = "0123456789 /-=:\"'\\;,.?\r\n\tAPNAMEtrace";
-  const int steps = 1 + static_cast<int>(rng() % 4);
-  for (int s = 0; s < steps; ++s) {
-    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-    switch (rng() % 6) {
-      case 0:
-        if (at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
-        break;
-      case 1:
-        text.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]);
-        break;
-      case 2:
-        if (at < text.size()) text.erase(at, 1 + rng() % 4);
-        break;
-      case 3:
-        if (at < text.size()) text.insert(at, text.substr(at, 1 + rng() % 16));
-        break;
-      case 4:
-        text.insert(at, seeds[rng() % seeds.size()]);
-        break;
-      default:
-        text.insert(at, 1, '\0');
-        break;
-    }
-  }
-  return text;
+std::string mutate(std::mt19937& rng, const std::string& text, const std::vector<std::string>& seeds) {
+  static const MutationRecipe recipe{"0123456789 /-=:\"'\\;,.?\r\n\tAPNAMEtrace", 4, 4, 16};
+  return mutate_text(rng, text, recipe, seeds);
 }
 
 class HostileStartup : public MessageTest {
@@ -62,7 +37,7 @@ TEST_F(HostileStartup, RandomCommandLinesGiveACode) {
     SCOPED_TRACE(i);
     const StackMark mark = work_stack_mark();
     const StringValue text{line.data(), static_cast<std::uint16_t>(std::min<std::size_t>(line.size(), 0xFFFF))};
-    ASSERT_TRUE(valid_code(command_line_set(kCommandLineText, text, nullptr)));
+    ASSERT_TRUE(hostile_valid_code(command_line_set(kCommandLineText, text, nullptr)));
     ASSERT_EQ(work_stack_mark(), mark);
     for (std::uint16_t n = 0; n <= 20; ++n) {
       command_line_option(n);
@@ -89,7 +64,7 @@ TEST_F(HostileStartup, RandomArgumentVectorsGiveACode) {
     for (const std::string& a : args) pointers.push_back(rng() % 10 ? a.c_str() : nullptr);
     SCOPED_TRACE(i);
     const StackMark mark = work_stack_mark();
-    ASSERT_TRUE(valid_code(command_line_set(static_cast<std::uint16_t>(pointers.size()), StringValue{}, pointers.data())));
+    ASSERT_TRUE(hostile_valid_code(command_line_set(static_cast<std::uint16_t>(pointers.size()), StringValue{}, pointers.data())));
     ASSERT_EQ(work_stack_mark(), mark);
     command_line_option(option::apname);
     work_stack_release(mark);
@@ -168,7 +143,7 @@ TEST_F(HostileStartup, RandomFormatsAndHelpFilesGiveATextOrACode) {
       StringValue caption{}, text{};
       const ResultCode code = help_page_read(sv(os("TPHELP.HLP")), static_cast<std::uint16_t>(rng() % 3 ? 1 : rng()),
                                              &caption, &text);
-      ASSERT_TRUE(valid_code(code)) << code;
+      ASSERT_TRUE(hostile_valid_code(code)) << code;
       work_stack_release(mark);
       env_pop_to(env::fileln, 0);
     }

@@ -31,13 +31,7 @@ class DataTools : public RuntimeFixture {
     RuntimeFixture::SetUp();
     if (HasFatalFailure()) return;
     write("TPDICC.DAT",
-          "00**01ARTICULOS\r\n"
-          "00       004 ACODE\r\n"
-          "00       010 ANAME\r\n"
-          "00       006 NPRICE\r\n"
-          "00       005 NSTOCK\r\n"
-          "31 KEY <0001004>\r\n"
-          "31 KEY <0005010>\r\n"
+          std::string(kToolArticleDictionary) +
           "00**01MOVS\r\n"
           "00       004 ADOC\r\n"
           "00       003 NN_LINE\r\n"
@@ -53,7 +47,7 @@ class DataTools : public RuntimeFixture {
   TempFolder elsewhere{"tallyra-cwd"};
 };
 
-constexpr int kArticleLength = 25;
+constexpr int kArticleLength = static_cast<int>(kToolArticleLength);
 
 std::string article(const std::string& code, const std::string& name, const std::string& price, const std::string& stock) {
   auto left = [](std::string s, std::size_t n) { s.resize(n, ' '); return s; };

@@ -13,10 +13,11 @@
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
-constexpr std::size_t kArticleLength = 25;  // CODE 4, NAME 10, PRICE 6, STOCK 5
+constexpr std::size_t kArticleLength = kToolArticleLength;
 
 class HostileImport : public RuntimeFixture {
  protected:
@@ -27,14 +28,7 @@ class HostileImport : public RuntimeFixture {
   void SetUp() override {
     RuntimeFixture::SetUp();
     if (HasFatalFailure()) return;
-    write("TPDICC.DAT",
-          "00**01ARTICULOS\r\n"
-          "00       004 ACODE\r\n"
-          "00       010 ANAME\r\n"
-          "00       006 NPRICE\r\n"
-          "00       005 NSTOCK\r\n"
-          "31 KEY <0001004>\r\n"
-          "31 KEY <0005010>\r\n");
+    write("TPDICC.DAT", kToolArticleDictionary);
   }
   ToolRun tool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin() + 1, {"--app", folder_});
@@ -46,30 +40,9 @@ class HostileImport : public RuntimeFixture {
   TempFolder elsewhere{"tallyra-hostile-cwd"};
 };
 
-std::string mutate(std::mt19937& rng, std::string text) {
-  static const char kBytes[] = ",\"\r\n 0123456789.-AZ\xC3\xA9";
-  const int steps = 1 + static_cast<int>(rng() % 12);
-  for (int s = 0; s < steps; ++s) {
-    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-    switch (rng() % 5) {
-      case 0:
-        if (at < text.size()) text[at] = static_cast<char>(rng() & 0xFF);
-        break;
-      case 1:
-        text.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]);
-        break;
-      case 2:
-        if (at < text.size()) text.erase(at, 1 + rng() % 6);
-        break;
-      case 3:
-        text.insert(at, 1, '\0');
-        break;
-      default:
-        if (at < text.size()) text.insert(at, text.substr(at, 1 + rng() % 20));
-        break;
-    }
-  }
-  return text;
+std::string mutate(std::mt19937& rng, const std::string& text) {
+  static const MutationRecipe recipe{",\"\r\n 0123456789.-AZ\xC3\xA9", 12, 6, 20};
+  return mutate_text(rng, text, recipe);
 }
 
 TEST_F(HostileImport, MutatedCsvFilesAreStoredOrRefused) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -52,3 +53,15 @@ inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::st
   }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
 }
+
+// The article file of the tools' test applications: CODE 4, NAME 10, PRICE 6 N, STOCK 5 N; keys
+// CODE and NAME (records of 25 bytes).
+constexpr char kToolArticleDictionary[] =
+    "00**01ARTICULOS\r\n"
+    "00       004 ACODE\r\n"
+    "00       010 ANAME\r\n"
+    "00       006 NPRICE\r\n"
+    "00       005 NSTOCK\r\n"
+    "31 KEY <0001004>\r\n"
+    "31 KEY <0005010>\r\n";
+constexpr std::size_t kToolArticleLength = 25;
