@@ -5,9 +5,9 @@
 #include "pos/pos_startup.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/process_arguments.h"
-#include "runtime/startup/runtime_start.h"
 #include "runtime/win/text_grid.h"
 
 int pos_main(int argc, const char* const* argv) {

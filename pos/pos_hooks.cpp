@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "pos/pos_constants.h"
+#include "pos/pos_messages.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/about_help.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
-#include "runtime/startup/runtime_start.h"
 
 namespace {
 ResultCode feature_removed(const char* name) { return report_error(rc::feature_removed, sv(name), 0); }
@@ -43,6 +44,7 @@ ResultCode pos_startup_diagnostic(ResultCode result) {
 }
 
 void pos_install_hooks() {
+  pos_register_messages();
   static const ApplicationHooks hooks{pos_default_language, pos_startup_diagnostic};
   runtime_set_application_hooks(&hooks);
 }

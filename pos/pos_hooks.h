@@ -13,5 +13,5 @@ ResultCode pos_default_language();
 const char* pos_error_name(ResultCode code);
 // Start-up diagnostic: with _TRACE bits 0x100 and 0x1 set and 0x10 clear, shows the About text.
 ResultCode pos_startup_diagnostic(ResultCode result);
-// Installs the hooks above into the runtime.
+// Installs the hooks above and the till's messages (table 4 of the catalogue) into the runtime.
 void pos_install_hooks();

@@ -8,8 +8,8 @@
 
 #include "platform/ui/ui.h"
 #include "runtime/core/memory_pool.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/message_box.h"
-#include "runtime/startup/runtime_start.h"
 #include "runtime/win/message_loop.h"
 #include "tools/gallery_window.h"
 

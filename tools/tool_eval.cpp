@@ -15,11 +15,11 @@
 #include "runtime/core/number_value.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/process_arguments.h"
-#include "runtime/startup/runtime_start.h"
 
 const char kToolUsage[] =
     "Usage: tallyra-tool COMMAND [ARGUMENTS]\n"

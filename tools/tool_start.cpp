@@ -13,12 +13,12 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/update_relations.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/process_arguments.h"
-#include "runtime/startup/runtime_start.h"
 
 namespace {
 

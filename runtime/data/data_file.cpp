@@ -8,13 +8,13 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
-#include "runtime/data/file_channel.h"
 #include "runtime/data/file_lock.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/error_detail.h"
+#include "runtime/startup/file_channel.h"
 
 const char kNavigationSwitches[] = "NEXT=NXT:PREVIOUS=PRV:BOTTOM=BOT";
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/memory_pool.h"
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
-#include "runtime/data/file_channel.h"
 #include "runtime/startup/error_detail.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/startup/path_files.h"
 
 const char kDictionaryFileNames[] = "DICC.DAT,REL.DAT,RELUP.DAT,RELUPSQL.DAT,MENU.PPN";

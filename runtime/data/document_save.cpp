@@ -12,12 +12,12 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/data/document_lines.h"
 #include "runtime/data/line_grid.h"
+#include "runtime/data/program_params.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/placeholder_expand.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
-#include "runtime/mant/program_params.h"
 #include "runtime/startup/error_detail.h"
 
 namespace {

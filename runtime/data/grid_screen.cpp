@@ -10,9 +10,9 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/line_grid.h"
+#include "runtime/data/program_params.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
-#include "runtime/mant/program_params.h"
 
 namespace {
 

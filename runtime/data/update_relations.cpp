@@ -10,13 +10,13 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
-#include "runtime/data/file_channel.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/startup/path_files.h"
 
 namespace {

@@ -18,18 +18,18 @@ namespace {
 
 using namespace builtin_mode;
 
-const BuiltinEntry kTable[] = {
+BuiltinEntry kTable[] = {
     {"_#", 1, 3, all, builtin_global_array},
-    {"FN#FLEN", 1, 1, all, builtin_flen},
+    {"FN#FLEN", 1, 1, all, nullptr},
     {"FN#SLEN", 1, 1, all, builtin_slen},
     {"FN#PARM", 1, 3, all, builtin_count_parm},
     {"FN#VALN", 1, 3, all, builtin_valn},
     {"FN#ACUM", 1, 4, none, builtin_acum},
     {"CHK#", 1, 0xFFFF, first, builtin_chk_number},
-    {"FILEFIND", 1, 4, all, builtin_filefind},
-    {"FILEREL", 3, 4, four, builtin_filerel},
-    {"FILELOCATE", 1, 2, all, builtin_filelocate},
-    {"FILESEL", 1, 2, all, builtin_filesel},
+    {"FILEFIND", 1, 4, all, nullptr},
+    {"FILEREL", 3, 4, four, nullptr},
+    {"FILELOCATE", 1, 2, all, nullptr},
+    {"FILESEL", 1, 2, all, nullptr},
     {"FN$CHNG", 2, 4, all, builtin_chng},
     {"FN$CHRS", 1, 2, all, builtin_chrs},
     {"FN$DATE", 0, 2, all, builtin_date},
@@ -42,18 +42,20 @@ const BuiltinEntry kTable[] = {
     {"CHK$", 1, 0xFFFF, first, builtin_chk_text},
     {"SORT$", 1, 4, all, builtin_sort},
     {"EXEC$", 1, 2, all, builtin_exec},
-    {"READ$", 1, 3, all, builtin_read},
-    {"WRITE", 3, 3, all, builtin_write},
+    {"READ$", 1, 3, all, nullptr},
+    {"WRITE", 3, 3, all, nullptr},
     {"MACRO$", 1, 3, all, builtin_macro},
     {"ENVRON$", 1, 2, all, builtin_envron},
     {"_$", 0, 3, all, builtin_env_access},
-    {"KEY$", 0, 4, all, builtin_key},
+    {"KEY$", 0, 4, all, nullptr},
     {"TIME$", 0, 2, all, builtin_time},
-    {"IER", 0, 1, all, builtin_ier},
+    {"IER", 0, 1, all, nullptr},
     {"EXP$", 1, 0xFFFF, first, builtin_exp},
     {"SQLCHILD", 0, 0xFFFF, none, builtin_sqlchild},
 };
 constexpr std::uint16_t kTableSize = sizeof kTable / sizeof kTable[0];
+// Slots whose function came from builtin_register (they may be registered again).
+bool g_registered_slot[kTableSize] = {};
 
 bool name_equals(StringValue name, const char* entry, bool upper) {
   std::size_t n = std::strlen(entry);
@@ -109,6 +111,19 @@ const BuiltinEntry* builtin_entry(std::uint16_t number) {
   return number >= 1 && number <= kTableSize ? &kTable[number - 1] : nullptr;
 }
 
+ResultCode builtin_register(const char* name, BuiltinFunction function) {
+  if (!name) return rc::syntax_error;
+  for (BuiltinEntry& entry : kTable) {
+    if (std::strcmp(entry.name, name) != 0) continue;
+    // The expression layer's own functions are fixed; only the open slots take a function.
+    if (entry.function && !g_registered_slot[&entry - kTable]) return rc::syntax_error;
+    entry.function = function;
+    g_registered_slot[&entry - kTable] = true;
+    return 0;
+  }
+  return rc::syntax_error;
+}
+
 std::uint16_t builtin_lookup(StringValue name) {
   if (!name.pointer || !name.length) return 0;
   for (int pass = 0; pass < 2; ++pass)
@@ -121,6 +136,7 @@ ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std:
   *kind = 0;
   const BuiltinEntry* entry = builtin_entry(number);
   if (!entry) return rc::syntax_error;
+  if (!entry->function) return rc::feature_removed;
   StackMark mark = work_stack_mark();
   BuiltinArgs args{};
   args.token = token;

@@ -1,6 +1,8 @@
 #pragma once
 // The built-in function table: names in call-number order, argument counts,
-// evaluation modes and the functions of each family (builtin_*.cpp).
+// evaluation modes and the functions of each family (builtin_*.cpp). The table
+// knows every name and number; the families of the layers above (files and data
+// files) register their functions into it at start, as Lua's libraries do.
 #include <cstdint>
 
 #include "runtime/expr/builtin_args.h"
@@ -30,8 +32,13 @@ struct BuiltinEntry {
 // Stores the function list, its commas turned into zero bytes, as environment entry 0/8
 // (the «.funclist» entry); called once at start-up after the store exists.
 ResultCode builtin_list_store();
-// Entry of call number n (1-based), null outside the table.
+// Entry of call number n (1-based), null outside the table. The function of a name whose library
+// has not registered it is null; a call to it answers 148.
 const BuiltinEntry* builtin_entry(std::uint16_t number);
+// Installs the function of a listed name (exact spelling), as a library above the expression
+// layer does at start (the files and data files family: builtin_files_register). 0, or 147 for a
+// name that is not in the list or is served by the expression layer itself.
+ResultCode builtin_register(const char* name, BuiltinFunction function);
 
 // Text family (builtin_text.cpp).
 ResultCode builtin_slen(const BuiltinArgs* args, std::uint16_t* kind);
@@ -60,15 +67,5 @@ ResultCode builtin_flds(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_exec(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_envron(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_env_access(const BuiltinArgs* args, std::uint16_t* kind);
-// Files and data files (builtin_files.cpp).
-ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_filesel(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_read(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_write(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_key(const BuiltinArgs* args, std::uint16_t* kind);
-ResultCode builtin_ier(const BuiltinArgs* args, std::uint16_t* kind);
 // Sorted lists (builtin_sort.cpp).
 ResultCode builtin_sort(const BuiltinArgs* args, std::uint16_t* kind);

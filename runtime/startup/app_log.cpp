@@ -3,12 +3,12 @@
 #include <string>
 
 #include "runtime/core/work_stack.h"
-#include "runtime/data/file_channel.h"
 #include "runtime/expr/date_time.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/file_channel.h"
 
 namespace {
 const char kRecordHead[] = "*****************************\r\n Date:";

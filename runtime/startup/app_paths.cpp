@@ -8,11 +8,11 @@
 #include "runtime/core/text_replace.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/expr/percent_names.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/path_files.h"
 #include "runtime/startup/path_text.h"
+#include "runtime/startup/percent_names.h"
 
 const char kAppPathNames[] =
     "APPPATH_RUNPATH,APPPATH_DEFAULT,APPPATH_DATA,APPPATH_DOCS,APPPATH_HELP,APPPATH_BACKUP,APPPATH_BACKREL";

@@ -9,8 +9,8 @@
 
 namespace {
 // The four tables, UTF-8 as written here; entries "NNNN text" separated by tabs.
-// Table 1: 0001-0039, table 2: 0040-0088, table 3: 0089-0999, table 4: the till's
-// own messages from 1001. "\r\n" inside a text is a line break of the message.
+// Table 1: 0001-0039, table 2: 0040-0088, table 3: 0089-0999. Table 4, the
+// application's own messages from 1001, is registered by the application at start. "\r\n" inside a text is a line break of the message.
 const char kTable1[] =
     "0001 Error al inicializar la Memoria\t"
     "0002 Error al efectuar la inicializacion\t"
@@ -127,36 +127,23 @@ const char kTable3[] =
     "0121 Solo se realizó la copia del Servidor\t"
     "0130 Salir,Imprimir,Grabar";
 
-const char kTable4[] =
-    "1001 Va a desconectarse el TPV. Por favor confirme\t"
-    "1002 Para comenzar a usar el TPV, debe dar de alta los articulos.\r\nEs necesario conectar un teclado para este procedimiento.\r\nPulse la tecla 'adm' (Administracion) para comenzar\t"
-    "1003 Quiere imprimir el Resumen de Caja?\t"
-    "1004 Menu de Administracion\t"
-    "1005 Mantenimiento de Articulos (Botones),Configuracion Usuario,Cierre Caja,Cierre Periodo,Cancelar\t"
-    "1006 Configuacion TPV\t"
-    "1007 Seleccion de Impresora\t"
-    "1008 Atendido por\t"
-    "1009 Captura de Precio\t"
-    "1010 Importe de Abono\t"
-    "1011 Desea Imprimir el registro?\t"
-    "1012 Anular último Ticket (nº %s)?\t"
-    "1013 Mantenimiento de Tickets\t"
-    "1014 'Número de Ticket:':'N6'\t"
-    "1015 'Nombre:':'A35':NOM$:NOM$,'Direccion:':'A35':DIR$:DIR$,'C.I.F.:':'A10':CIF$:CIF$,'Vendedores:':'A60':VEN$:VEN$,'Contraseña Adm.:':'P10':PSW$:PSW$,'Imp.Paralelo:':'L1':PPR:PPR\t"
-    "1016 'Nombre:':'A35':NOM$:NOM$,'Direccion:':'A35':DIR$:DIR$,'C.I.F.:':'A10':CIF$:CIF$,'Vendedores:':'A60':VEN$:VEN$,'Contraseña Adm.:':'P10':PSW$:PSW$,'Impresora:':'A20':WPR$:WPR$\t"
-    "1017 'Contraseña Adm.:':'P10'::''\t"
-    "1021 No se han encontrado Carpetas de Terminales.";
-const char* const kTablesUtf8[4] = {kTable1, kTable2, kTable3, kTable4};
+const char* const kTablesUtf8[3] = {kTable1, kTable2, kTable3};
 
-// The tables in Windows-1252, converted on first use and kept for the process.
-const std::array<std::string, 4>& tables() {
-  static const std::array<std::string, 4> converted = [] {
-    std::array<std::string, 4> result;
+// Tables 1 to 3 in Windows-1252, converted on first use and kept for the process.
+const std::array<std::string, 3>& tables() {
+  static const std::array<std::string, 3> converted = [] {
+    std::array<std::string, 3> result;
     for (std::size_t i = 0; i < result.size(); ++i)
       result[i] = text_utf8_to_cp1252_string(kTablesUtf8[i], kTextDrop);
     return result;
   }();
   return converted;
+}
+
+// Table 4 in Windows-1252 as the application registered it (empty until then).
+std::string& application_table() {
+  static std::string table;
+  return table;
 }
 
 // Plain byte comparison of the first four characters of a number text with a boundary.
@@ -175,7 +162,7 @@ std::uint16_t builtin_message_table(StringValue number) {
 
 StringValue builtin_message_table_text(std::uint16_t n) {
   if (n < 1 || n > 4) return sv("");
-  const std::string& table = tables()[n - 1];
+  const std::string& table = n == 4 ? application_table() : tables()[n - 1];
   return StringValue{table.data(), static_cast<std::uint16_t>(table.size())};
 }
 
@@ -195,4 +182,8 @@ StringValue builtin_message_text(StringValue number) {
     start = end + 1;
   }
   return sv("");
+}
+
+void builtin_messages_register_application(const char* entries_utf8) {
+  application_table() = entries_utf8 ? text_utf8_to_cp1252_string(entries_utf8, kTextDrop) : std::string();
 }

@@ -1,19 +1,12 @@
 #include "runtime/win/window_procedures.h"
 
 #include "platform/ui/ui.h"
-#include "runtime/expr/system_variables.h"
-#include "runtime/expr/variables.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/screens/screen_action.h"
 #include "runtime/win/action_code.h"
 #include "runtime/win/message_loop.h"
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_stack.h"
-
-namespace {
-constexpr std::uint16_t kDoubleClickNotification = 2;
-constexpr std::uint16_t kComboConfirmed = 9;
-}  // namespace
 
 LResult standard_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
   switch (message) {
@@ -61,19 +54,6 @@ LResult standard_window_procedure(WindowHandle window, std::uint32_t message, WP
       break;
   }
   return ui_default_procedure(window, message, wparam, lparam);
-}
-
-LResult form_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
-  if (message == msg::command) {
-    std::uint16_t notification = high_word(wparam);
-    if (notification == kDoubleClickNotification) {
-      ui_send_message(window, msg::command, make_wparam(control_id::ok, 0), 0);
-    } else if (notification == kComboConfirmed) {
-      state_word_set(sysvar::last_key, key_class::ordinary);
-      dispatch_screen_action(window, action_code(action::combo_confirmed, 0));
-    }
-  }
-  return standard_window_procedure(window, message, wparam, lparam);
 }
 
 void scroll_window(WindowHandle window, std::uint32_t message, WParam request) {

@@ -9,8 +9,5 @@
 
 // The procedure of every runtime window without a special one.
 LResult standard_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
-// The procedure of Accept form windows: a double click confirms (command 3100), a confirmed combo
-// selection is action 94; the rest goes to the standard procedure.
-LResult form_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 // Scrolls the window's content for a scroll request (msg::vscroll or msg::hscroll, wparam of the message).
 void scroll_window(WindowHandle window, std::uint32_t message, WParam request);

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "runtime/expr/field_display.h"
-#include "runtime/expr/percent_names.h"
 #include "tests/expr/format_fixture.h"
 
 namespace {
@@ -127,18 +126,6 @@ TEST_F(DateTime, FieldDisplayAndEntry) {
   EXPECT_EQ(str(display_value('N', sv("123456"), 5)), "<error 168>");
   EXPECT_EQ(str(normalise_entry('2', sv("123456"), 8)), "123456.0");  // decimals give way first
   EXPECT_EQ(str(normalise_entry('2', sv("-1234,5"), 8)), "-1234.50");
-}
-
-TEST_F(DateTime, PercentNames) {
-  env_write(env::settings, env::apname, sv("TP0001:second"));
-  env_write(env::settings, env::docpath, sv("C:\\APPS\\TP"));
-  env_write(env::settings, env::database, sv("host1,'Shop',ana,secret"));
-  EXPECT_EQ(str(expand_percent_names(sv("%DOCPATH%\\%APNAME%CLCUSR.DAT"))), "C:\\APPS\\TP\\TPCLCUSR.DAT");
-  EXPECT_EQ(str(expand_percent_names(sv("%DATABASE_DBNAME%/%DATABASE_HOST%"))), "Shop/HOST1");
-  EXPECT_EQ(str(expand_percent_names(sv("a%UNKNOWN%b"))), "ab");
-  EXPECT_EQ(str(expand_percent_names(sv("no names"))), "no names");
-  env_write(env::settings, env::docpath, sv("%DOCPATH%"));  // a value naming itself ends
-  EXPECT_EQ(str(expand_percent_names(sv("%DOCPATH%"))), "%DOCPATH%");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/program_params.h"
 #include "runtime/mant/font_file.h"
 #include "runtime/mant/option_stack.h"
-#include "runtime/mant/program_params.h"
 #include "runtime/mant/program_file.h"
 #include "runtime/startup/environment_store.h"
 #include "tests/mant/mant_fixture.h"

@@ -21,7 +21,7 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/mant/reorganise.h"
-#include "runtime/startup/runtime_start.h"
+#include "runtime/start/runtime_start.h"
 #include "tests/support/crash_check.h"
 #include "tests/support/runtime_fixture.h"
 

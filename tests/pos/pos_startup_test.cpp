@@ -12,9 +12,9 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/variables.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
-#include "runtime/startup/runtime_start.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -34,9 +34,6 @@ TEST_F(CatalogueTest, BuiltInTextsInWindows1252) {
       {"0130", "Salir,Imprimir,Grabar"},
       {"0999", ""},
       {"1000", ""},
-      {"1008", "Atendido por"},
-      {"1012", "Anular \xFAltimo Ticket (n\xBA %s)?"},
-      {"1021", "No se han encontrado Carpetas de Terminales."},
       {"1022", ""},
       {"0000", ""},  // no number
       {"ABCD", ""},
@@ -70,9 +67,10 @@ TEST_F(CatalogueTest, TableChoiceByTextComparison) {
 }
 
 TEST_F(CatalogueTest, TablesHoldEveryEntryOnceAndNoUtf8) {
-  const std::uint16_t counts[] = {39, 45, 26, 18};
+  // Table 4 is the application's: the till's messages are checked with the till.
+  const std::uint16_t counts[] = {39, 45, 26};
   std::uint16_t total = 0;
-  for (std::uint16_t n = 1; n <= 4; ++n) {
+  for (std::uint16_t n = 1; n <= 3; ++n) {
     std::string table = str(builtin_message_table_text(n));
     EXPECT_FALSE(text_is_utf8_non_ascii(table.data(), table.size())) << n;
     std::uint16_t entries = 1;
@@ -80,7 +78,8 @@ TEST_F(CatalogueTest, TablesHoldEveryEntryOnceAndNoUtf8) {
     EXPECT_EQ(entries, counts[n - 1]) << n;
     total += entries;
   }
-  EXPECT_EQ(total, 128);
+  EXPECT_EQ(total, 110);
+  EXPECT_EQ(str(builtin_message_table_text(4)), "") << "no application registered its messages";
   EXPECT_EQ(str(builtin_message_table_text(5)), "");
 }
 

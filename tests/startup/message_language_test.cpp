@@ -50,7 +50,6 @@ TEST_F(LanguageFileTest, TwoLinesReplaceTheirNumbersAndSkippedOnesAreEmpty) {
   EXPECT_EQ(language_last_number(), 12);
   // Outside the numbers the file covers the lookup goes on as without a file.
   EXPECT_EQ(str(message_text(sv("0005"))), "Proceso Completado Satisfactoriamente");
-  EXPECT_EQ(str(message_text(sv("1008"))), "Atendido por");
   EXPECT_EQ(str(message_text(sv("0070 Ayuda"))), "Ayuda");
   // A loaded number wins over the default text behind it.
   EXPECT_EQ(str(message_text(sv("0010 Ten"))), "Diez");

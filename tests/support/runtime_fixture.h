@@ -23,10 +23,11 @@
 #include "runtime/core/string_value.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/builtin_files.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/environment_store.h"
-#include "runtime/startup/runtime_start.h"
 #include "tests/support/temp_folder.h"
 
 class RuntimeFixture : public ::testing::Test {
@@ -59,6 +60,8 @@ class RuntimeFixture : public ::testing::Test {
       folder_ = temp_->path;
       if (enter_folder_) temp_->enter();
     }
+    // The files family of the built-ins, as the start wiring registers it.
+    ASSERT_EQ(builtin_files_register(), 0);
     if (started_stack_kib_) {
       pool_configure(started_stack_kib_, 0xFFFF);
       return;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "runtime/screens/control_colour.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/win/button_pad.h"
-#include "runtime/win/control_colour.h"
 #include "runtime/win/controls.h"
 #include "runtime/win/screen_font.h"
 #include "runtime/win/text_grid.h"

@@ -4,6 +4,7 @@
 
 #include "runtime/expr/field_display.h"
 #include "runtime/screens/form_table.h"
+#include "runtime/screens/form_window.h"
 #include "runtime/win/action_code.h"
 #include "runtime/win/control_procedures.h"
 #include "runtime/win/controls.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "runtime/core/last_error.h"
-#include "runtime/startup/choice_popup.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/message_box.h"
 #include "runtime/startup/message_catalogue.h"
+#include "runtime/win/choice_popup.h"
 #include "runtime/win/message_popup.h"
 #include "runtime/win/popup_menu.h"
 #include "runtime/win/screen_font.h"

@@ -3,11 +3,11 @@
 // versions: window sizes, a button's area painted in its colour, text drawn inside its button.
 #include <filesystem>
 
+#include "runtime/screens/control_colour.h"
 #include "runtime/screens/form_table.h"
-#include "runtime/startup/choice_popup.h"
 #include "runtime/startup/message_box.h"
 #include "runtime/win/button_pad.h"
-#include "runtime/win/control_colour.h"
+#include "runtime/win/choice_popup.h"
 #include "runtime/win/owner_button_paint.h"
 #include "runtime/win/popup_menu.h"
 #include "runtime/win/screen_font.h"

@@ -1,4 +1,4 @@
-#include "runtime/mant/program_params.h"
+#include "runtime/data/program_params.h"
 
 #include <cstring>
 #include <string>

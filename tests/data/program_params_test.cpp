@@ -1,4 +1,4 @@
-#include "runtime/mant/program_params.h"
+#include "runtime/data/program_params.h"
 
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/mant/option_stack.h"

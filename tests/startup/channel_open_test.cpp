@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/data/channel_fixture.h"
+#include "tests/startup/channel_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,6 @@
 #include "platform/text/encoding.h"
 #include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/expr/system_variables.h"
-#include "runtime/expr/variables.h"
 #include "runtime/startup/error_detail.h"
 
 namespace {
@@ -393,14 +391,6 @@ std::int16_t file_delete(StringValue name) {
 std::int16_t file_rename(StringValue old_name, StringValue new_name) {
   if (!old_name.pointer || !new_name.pointer || old_name.length == 0 || new_name.length == 0) return -1;
   return fs_rename(view_of(old_name), view_of(new_name), false) == fs_code::ok ? 0 : -1;
-}
-
-StringValue read_input_line() {
-  std::int16_t value = state_word_get(sysvar::in_hnd);
-  if (value <= 0 || value >= kFileChannelCount) return sv("");
-  std::uint16_t channel = static_cast<std::uint16_t>(value);
-  if (!stream_of(channel) || file_at_end(channel)) return sv("");
-  return file_read_line_value(channel);
 }
 
 bool file_channel_is_open(std::uint16_t channel) { return stream_of(channel) != nullptr; }

@@ -69,8 +69,6 @@ ResultCode append_to_file(StringValue name, FilePosition position, StringValue t
 std::int16_t file_delete(StringValue name);
 // 0, or -1 when the file could not be renamed (an existing new name is kept).
 std::int16_t file_rename(StringValue old_name, StringValue new_name);
-// The next line of the channel in _INHND when it is set and not at its end, else the empty text.
-StringValue read_input_line();
 
 // True when the channel holds a stream (0..2 always do).
 bool file_channel_is_open(std::uint16_t channel);

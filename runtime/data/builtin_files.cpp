@@ -2,6 +2,10 @@
 // data-file calls FILEFIND, FILEREL, FILELOCATE, KEY$, IER. A data file is given by its
 // number, its logical name, its number written as text, or nothing for the current file
 // (_CURFIL); a file the dictionary does not define answers 168.
+#include "runtime/data/builtin_files.h"
+
+#include <utility>
+
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/hook_table.h"
 #include "runtime/core/number_value.h"
@@ -10,17 +14,17 @@
 #include "runtime/core/token_scan.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
-#include "runtime/data/file_channel.h"
 #include "runtime/data/file_set.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/data/relations.h"
 #include "runtime/data/update_relations.h"
-#include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/builtin_table.h"
+#include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/expr/variables_file.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/file_channel.h"
 
 namespace {
 
@@ -401,4 +405,17 @@ ResultCode builtin_ier(const BuiltinArgs* args, std::uint16_t* kind) {
     return kNoDataFile;
   }
   return builtin_result_integer(mark, data_file_status(f), kind);
+}
+
+ResultCode builtin_files_register() {
+  const std::pair<const char*, BuiltinFunction> family[] = {
+      {"FN#FLEN", builtin_flen},  {"FILEFIND", builtin_filefind}, {"FILEREL", builtin_filerel},
+      {"FILELOCATE", builtin_filelocate}, {"FILESEL", builtin_filesel}, {"READ$", builtin_read},
+      {"WRITE", builtin_write},   {"KEY$", builtin_key},          {"IER", builtin_ier},
+  };
+  for (const auto& [name, function] : family) {
+    ResultCode code = builtin_register(name, function);
+    if (code) return code;
+  }
+  return 0;
 }

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "runtime/core/last_error.h"
-#include "runtime/data/data_file.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
+#include "runtime/start/runtime_start.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
-#include "runtime/startup/runtime_start.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/data/channel_fixture.h"
+#include "tests/startup/channel_fixture.h"
 
 namespace {
 

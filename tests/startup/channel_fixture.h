@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "runtime/data/file_channel.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/error_detail.h"
+#include "runtime/startup/file_channel.h"
 #include "tests/support/runtime_fixture.h"
 
 class ChannelTest : public RuntimeFixture {

@@ -1,4 +1,4 @@
-#include "runtime/startup/choice_popup.h"
+#include "runtime/win/choice_popup.h"
 
 #include <algorithm>
 

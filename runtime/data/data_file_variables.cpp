@@ -1,4 +1,4 @@
-#include "runtime/startup/data_file_variables.h"
+#include "runtime/data/data_file_variables.h"
 
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"

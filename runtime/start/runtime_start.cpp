@@ -1,10 +1,12 @@
-#include "runtime/startup/runtime_start.h"
+#include "runtime/start/runtime_start.h"
 
 #include "runtime/core/last_error.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/builtin_files.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_file_variables.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/update_relations.h"
@@ -18,7 +20,6 @@
 #include "runtime/startup/app_log.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/command_line.h"
-#include "runtime/startup/data_file_variables.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
@@ -85,6 +86,7 @@ ResultCode runtime_core_init(std::uint16_t count, StringValue command_line_text,
   if (code == rc::undefined_warning) code = 0;  // the pool may already have been set up
   if (!code) code = env_init();
   if (!code) code = builtin_list_store();
+  if (!code) code = builtin_files_register();
   if (!code) code = value_tables_init();
   if (!code) code = system_variables_init();
   if (!code) code = store_locale_entry();

@@ -1,4 +1,4 @@
-#include "runtime/win/control_colour.h"
+#include "runtime/screens/control_colour.h"
 
 #include "platform/ui/ui.h"
 #include "runtime/screens/form_table.h"

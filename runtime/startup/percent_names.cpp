@@ -1,4 +1,4 @@
-#include "runtime/expr/percent_names.h"
+#include "runtime/startup/percent_names.h"
 
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/text_replace.h"

@@ -1,0 +1,21 @@
+#pragma once
+// The built-in functions on files and data files. The expression layer knows
+// their names and numbers; this family installs its functions at start.
+#include <cstdint>
+
+#include "runtime/core/result_code.h"
+#include "runtime/expr/builtin_args.h"
+
+// Registers FN#FLEN, FILEFIND, FILEREL, FILELOCATE, FILESEL, READ$, WRITE, KEY$ and IER into the
+// built-in table; 0, or the table's code for a name it does not list.
+ResultCode builtin_files_register();
+
+ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_filesel(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_read(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_write(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_key(const BuiltinArgs* args, std::uint16_t* kind);
+ResultCode builtin_ier(const BuiltinArgs* args, std::uint16_t* kind);
