@@ -30,6 +30,7 @@ void release_screen(std::uint16_t screen) {
   ScreenRecord* record = screen_record_get(screen);
   if (!record) return;
   if (record->attributes) pool_free(owner::screens, record->attributes);
+  if (record->block) pool_free(owner::screens, record->block);
   *record = ScreenRecord{};
   if (g_current_screen == screen) g_current_screen = kNoForm;
 }
@@ -51,7 +52,10 @@ std::uint16_t screen_attribute_count() {
 }
 
 std::uint16_t screen_record_create(std::uint16_t attribute_count, std::uint16_t key_map) {
-  ScreenRecord record{1, 0, key_map, attribute_count, nullptr};
+  ScreenRecord record{};
+  record.in_use = 1;
+  record.key_map = key_map;
+  record.attribute_count = attribute_count;
   if (attribute_count) {
     record.attributes = static_cast<ControlColour*>(pool_alloc(owner::screens, attribute_count * sizeof(ControlColour)));
     if (!record.attributes) return kNoForm;
@@ -62,6 +66,13 @@ std::uint16_t screen_record_create(std::uint16_t attribute_count, std::uint16_t 
     return kNoForm;
   }
   return index;
+}
+
+ResultCode screen_record_release(std::uint16_t screen) {
+  ScreenRecord* record = screen_record_get(screen);
+  if (!record || record->references) return rc::data_error;
+  release_screen(screen);
+  return 0;
 }
 
 ScreenRecord* screen_record_get(std::uint16_t screen) {
@@ -110,6 +121,29 @@ std::uint16_t current_form() {
 std::uint16_t current_screen() {
   if (g_current_screen != kNoForm && !screen_record_get(g_current_screen)) g_current_screen = kNoForm;
   return g_current_screen;
+}
+
+char* form_buffer(FormInstance* form, std::uint16_t which) {
+  if (!form || !form->value_block || which > 3) return nullptr;
+  if (which >= 2 && !form->record_length) return nullptr;
+  char* base = static_cast<char*>(form->value_block);
+  std::size_t offset = which < 2 ? std::size_t{which} * form->values_length
+                                 : 2u * form->values_length + std::size_t{which - 2u} * form->record_length;
+  return base + offset;
+}
+
+ResultCode form_allocate_values(FormInstance* form, std::uint16_t values_length, std::uint16_t record_length) {
+  if (!form) return rc::data_error;
+  if (form->value_block) pool_free(owner::screens, form->value_block);
+  form->value_block = nullptr;
+  std::size_t size = 2u * values_length + 2u * record_length;
+  form->values_length = values_length;
+  form->record_length = record_length;
+  if (size == 0) size = 1;
+  form->value_block = pool_alloc(owner::screens, static_cast<std::uint32_t>(size));
+  if (!form->value_block) return rc::out_of_memory;
+  std::memset(form->value_block, ' ', size);
+  return 0;
 }
 
 ResultCode set_form_action_handler(ScreenActionHandler handler, FormKeyHandler key_handler, FormExitHook exit_hook) {
