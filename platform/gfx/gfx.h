@@ -100,6 +100,11 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
 // A context drawing a PDF document of pages width x height points (1/72 inch), coordinates in
 // points; deleting it finishes the file. 0 when the file cannot be created.
 GfxDc gfx_create_pdf_dc(const char* path, std::int32_t width_points, std::int32_t height_points);
+// A context drawing a PDF document whose pages are width x height device units at dpi_x and dpi_y
+// units per inch (a printer's page); coordinates, fonts and sizes are in those units. 0 when the file
+// cannot be created.
+GfxDc gfx_create_pdf_device_dc(const char* path, std::int32_t width, std::int32_t height, std::int32_t dpi_x,
+                               std::int32_t dpi_y);
 // Ends the current page of a PDF context and starts the next one; false for other contexts.
 bool gfx_pdf_next_page(GfxDc dc);
 void gfx_delete_dc(GfxDc dc);

@@ -72,6 +72,21 @@ GfxDc gfx_create_pdf_dc(const char* path, std::int32_t width_points, std::int32_
   return dc;
 }
 
+GfxDc gfx_create_pdf_device_dc(const char* path, std::int32_t width, std::int32_t height, std::int32_t dpi_x,
+                               std::int32_t dpi_y) {
+  if (!gfx_is_initialised() || !path || width <= 0 || height <= 0 || dpi_x <= 0 || dpi_y <= 0) return 0;
+  double sx = 72.0 / dpi_x, sy = 72.0 / dpi_y;
+  GfxDc dc = wrap_surface(cairo_pdf_surface_create(path, width * sx, height * sy));
+  if (dc) {
+    GfxDcRecord* r = gfx_dc_record(dc);
+    r->width = width;
+    r->height = height;
+    // The page's device units become the user space; the matrix lasts across pages.
+    cairo_scale(r->cr, sx, sy);
+  }
+  return dc;
+}
+
 bool gfx_pdf_next_page(GfxDc dc) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || r->image) return false;

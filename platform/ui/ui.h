@@ -24,6 +24,7 @@
 #include "platform/ui/ui_driver.h"
 #include "platform/ui/ui_messages.h"
 #include "platform/ui/ui_paint.h"
+#include "platform/ui/ui_printer_dialog.h"
 #include "platform/ui/ui_scroll.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_window.h"

@@ -63,6 +63,7 @@ struct TimerRecord {
   std::uint32_t id;
   std::uint32_t interval;
   std::uint32_t due;
+  TimerProcedure procedure;  // null: the window's procedure gets msg::timer
 };
 
 // Non-client layout of a window, relative to its outer rectangle's top-left corner.

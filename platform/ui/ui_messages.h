@@ -52,6 +52,11 @@ void ui_flush_queue();
 // Timers: msg::timer with the id every interval_ms to the window. Setting an existing id restarts it.
 // Returns the id (0 on failure).
 std::uint32_t ui_set_timer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms);
+// A timer whose msg::timer carries the procedure in lparam: dispatching it calls the procedure (with the
+// window and the id) instead of the window's procedure. Returns the id (0 on failure).
+using TimerProcedure = void (*)(WindowHandle window, std::uint32_t id);
+std::uint32_t ui_set_timer_procedure(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms,
+                                     TimerProcedure procedure);
 bool ui_kill_timer(WindowHandle window, std::uint32_t id);
 // Milliseconds since ui_init.
 std::uint32_t ui_tick_count();

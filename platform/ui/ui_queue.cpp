@@ -285,7 +285,7 @@ bool ui_peek_message(Message* message, WindowHandle filter, std::uint32_t flags)
   for (TimerRecord& t : ui.timers) {
     if (static_cast<std::int32_t>(now - t.due) < 0) continue;
     if (filter && !ui_is_within(t.window, filter)) continue;
-    *message = make(t.window, msg::timer, t.id, 0);
+    *message = make(t.window, msg::timer, t.id, reinterpret_cast<LParam>(t.procedure));
     if (remove) t.due = now + t.interval;
     return true;
   }
@@ -342,6 +342,17 @@ bool ui_translate_message(const Message& message) {
 LResult ui_dispatch_message(const Message& message) {
   WindowRecord* r = ui_record(message.window);
   if (!r) return 0;
+  if (message.message == msg::timer && message.lparam) {
+    // A timer with its own procedure; one killed since the message was made calls nothing.
+    for (const TimerRecord& t : ui.timers)
+      if (t.window == message.window && t.id == message.wparam && reinterpret_cast<LParam>(t.procedure) == message.lparam) {
+        TimerProcedure procedure = t.procedure;
+        std::uint32_t id = t.id;
+        procedure(message.window, id);  // may change the timer table
+        break;
+      }
+    return 0;
+  }
   LResult result = ui_call_procedure(r->procedure, message.window, message.message, message.wparam, message.lparam);
   if (message.message == msg::paint) {
     // A procedure that answers paint without painting must not get the message forever.
@@ -379,6 +390,11 @@ void ui_flush_queue() {
 }
 
 std::uint32_t ui_set_timer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms) {
+  return ui_set_timer_procedure(window, id, interval_ms, nullptr);
+}
+
+std::uint32_t ui_set_timer_procedure(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms,
+                                     TimerProcedure procedure) {
   if (!ui_record(window) || id == 0) return 0;
   if (interval_ms == 0) interval_ms = 1;
   std::uint32_t due = ui_now() + interval_ms;
@@ -386,9 +402,10 @@ std::uint32_t ui_set_timer(WindowHandle window, std::uint32_t id, std::uint32_t 
     if (t.window == window && t.id == id) {
       t.interval = interval_ms;
       t.due = due;
+      t.procedure = procedure;
       return id;
     }
-  ui.timers.push_back(TimerRecord{window, id, interval_ms, due});
+  ui.timers.push_back(TimerRecord{window, id, interval_ms, due, procedure});
   return id;
 }
 
