@@ -23,6 +23,7 @@
 #include "runtime/startup/file_channel.h"
 #include "runtime/startup/path_files.h"
 #include "tools/tool_eval.h"
+#include "tools/tool_output.h"
 #include "tools/tool_start.h"
 
 const char kCheckUsage[] =
@@ -34,18 +35,32 @@ const char kCheckUsage[] =
 
 namespace {
 
+constexpr std::size_t kLongestLine = 0xFFFF;  // the longest runtime text
+constexpr std::size_t kLongestDictionaryLine = 512;
+constexpr char kKnownTypes[] = "ABCDFLNPV0123456789";
+
 struct Line {
   std::size_t number;
   std::string text;  // Windows-1252
+  bool too_long;     // longer than a runtime text: the runtime splits it
+};
+
+struct FileLine {
+  std::string file;
+  std::size_t line;
 };
 
 struct Checker {
   FILE* out;
   int problems = 0;
+  std::vector<FileLine> file_lines;  // where each data file is defined, by file number
+  // text is Windows-1252, as the names and lines it quotes.
   void report(const std::string& file, std::size_t line, const std::string& text) {
+    report_utf8(file, line, text_cp1252_to_utf8_string(text));
+  }
+  void report_utf8(const std::string& file, std::size_t line, const std::string& text) {
     ++problems;
-    std::fprintf(out, "%s:%zu: %s\n", text_cp1252_to_utf8_string(file).c_str(), line,
-                 text_cp1252_to_utf8_string(text).c_str());
+    tool_printf(out, "%s:%zu: %s\n", text_cp1252_to_utf8_string(file).c_str(), line, text.c_str());
   }
 };
 
@@ -54,21 +69,32 @@ std::string base_name(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-// The lines of a text file (line ends removed, UTF-8 lines turned to Windows-1252); false when it cannot be read.
+// The lines of a text file (line ends removed, UTF-8 lines turned to Windows-1252) as the runtime
+// reads them, but never split: a line longer than a runtime text is kept whole and flagged, so
+// that the numbers of the lines after it stay right. False when the file cannot be read.
 bool read_lines(const std::string& path, std::vector<Line>* lines) {
-  std::uint16_t channel = file_open(sv(path), file_mode::read_only | file_mode::quiet);
-  if (channel >= kFileChannelCount) return false;
-  for (std::size_t n = 1;; ++n) {
-    const StackMark mark = work_stack_mark();
-    StringValue line = file_read_line_value(channel);
-    if (string_value_code(line) != 0) {
-      work_stack_release(mark);
-      break;
-    }
-    lines->push_back(Line{n, std::string(sv_view(line))});
-    work_stack_release(mark);
+  FILE* stream = nullptr;
+  if (fs_open_stream(path, "rb", &stream) != fs_code::ok) return false;
+  std::string text;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) text.append(chunk, got);
+  const bool failed = std::ferror(stream) != 0;
+  std::fclose(stream);
+  if (failed) return false;
+  std::size_t number = 1;
+  for (std::size_t at = 0; at < text.size(); ++number) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end;
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (end < text.size() && text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    else if (end < text.size() && text[end] == '\n') ++at;
+    if (line == "\x1A") continue;  // the old end-of-file mark
+    const bool too_long = line.size() > kLongestLine;
+    if (text_is_utf8_non_ascii(line.data(), line.size())) line = text_utf8_to_cp1252_string(line, '?');
+    lines->push_back(Line{number, line, too_long});
   }
-  file_close(channel);
   return true;
 }
 
@@ -172,6 +198,49 @@ bool key_groups(const std::string& line, std::vector<std::pair<int, int>>* group
   return !groups->empty();
 }
 
+void report_long_line(Checker* checker, const std::string& file, const Line& line) {
+  if (line.too_long)
+    checker->report(file, line.number, "the line is longer than " + std::to_string(kLongestLine) +
+                                           " bytes, the longest the runtime reads as one line");
+}
+
+// A field line's width (columns 9 to 11) and type letter (column 13).
+void check_field_line(Checker* checker, const std::string& file, const Line& line) {
+  std::string field = line.text.size() > 14 ? line.text.substr(14) : std::string();
+  field.erase(field.find_last_not_of(" \t") + 1);
+  const std::string width = line.text.size() >= 12 ? line.text.substr(9, 3) : std::string();
+  if (!is_digits(width) || width == "000")
+    checker->report(file, line.number, "the field " + field + " has the width \xAB" + width +
+                                           "\xBB: columns 10 to 12 must hold three digits from 001 to 999");
+  const char type = line.text.size() > 13 ? line.text[13] : ' ';
+  if (type == ' ' || std::string(kKnownTypes).find(type) == std::string::npos)
+    checker->report(file, line.number, "the field " + field + " has the unknown type \xAB" + std::string(1, type) +
+                                           "\xBB (types: " + kKnownTypes + ")");
+}
+
+// After the dictionary: every data file has fields and a name of its own.
+void check_files(Checker* checker) {
+  for (std::uint16_t f = 1; f <= file_count() && f <= checker->file_lines.size(); ++f) {
+    const FileLine& where = checker->file_lines[f - 1];
+    const StackMark mark = work_stack_mark();
+    const std::string name(sv_view(file_logical_name(f)));
+    work_stack_release(mark);
+    const FileDefinition* definition = file_definition(f);
+    if (definition && definition->field_count == 0) checker->report(where.file, where.line, "the data file " + name + " has no fields");
+    for (std::uint16_t before = 1; before < f; ++before) {
+      const StackMark other_mark = work_stack_mark();
+      const bool same = fs_names_equal(sv_view(file_logical_name(before)), name);
+      work_stack_release(other_mark);
+      if (same) {
+        const FileLine& first = checker->file_lines[before - 1];
+        checker->report(where.file, where.line, "the data file " + name + " is defined twice (first on line " +
+                                                    std::to_string(first.line) + " of " + first.file + ")");
+        break;
+      }
+    }
+  }
+}
+
 struct RelationLine {
   std::string file;
   std::size_t line;
@@ -188,14 +257,26 @@ void load_dictionary_file(Checker* checker, const std::string& path, DictionaryL
     checker->report(name, 0, "cannot be read");
     return;
   }
-  for (const Line& line : lines) {
+  for (const Line& whole : lines) {
+    Line line = whole;
+    if (line.text.size() > kLongestDictionaryLine) {
+      checker->report(name, line.number, "the line is longer than " + std::to_string(kLongestDictionaryLine) +
+                                             " characters; only its first " + std::to_string(kLongestDictionaryLine) +
+                                             " are read");
+      line.text.resize(kLongestDictionaryLine);
+    }
     int r = 0;
     const int category = line_category(line.text, &r);
     const std::uint16_t target = static_cast<std::uint16_t>(state->base + r + 1);
+    const std::uint16_t files_before = file_count();
     const StackMark mark = work_stack_mark();
     ResultCode code = dictionary_load_line(sv(line.text), state);
     work_stack_release(mark);
     clear_error();
+    if (file_count() > files_before) checker->file_lines.push_back(FileLine{name, line.number});
+    if (category == 0 && code < 128 && line.text.find('*') == std::string::npos &&
+        line.text.find_first_not_of(" \t") != std::string::npos)
+      check_field_line(checker, name, line);
     if (category == 0 && code >= 128) {
       bool file_line = line.text.find('*') != std::string::npos;
       checker->report(name, line.number, file_line ? "more than 30 data files" : "a field line before any file line");
@@ -204,7 +285,7 @@ void load_dictionary_file(Checker* checker, const std::string& path, DictionaryL
       if (target > file_count()) {
         checker->report(name, line.number, "key line for undefined file number " + std::to_string(target));
       } else if (!key_groups(line.text, &groups) || code >= 128) {
-        checker->report(name, line.number, "bad key line: expected «<» and groups of a four-digit start and a three-digit length");
+        checker->report(name, line.number, "bad key line: expected \xAB<\xBB and groups of a four-digit start and a three-digit length");
       } else {
         const std::uint16_t length = record_length(target);
         for (auto [start, size] : groups) {
@@ -223,7 +304,7 @@ void load_dictionary_file(Checker* checker, const std::string& path, DictionaryL
                                           colon == std::string::npos ? std::string() : line.text.substr(colon + 1)});
       }
     } else if (code >= 128) {
-      checker->report(name, line.number, tool_failure_text(code));
+      checker->report_utf8(name, line.number, tool_failure_text(code));
     }
   }
 }
@@ -266,6 +347,7 @@ void check_update_relations(Checker* checker, const std::string& path) {
   std::vector<Line> lines;
   if (!read_lines(path, &lines)) return;
   for (const Line& line : lines) {
+    report_long_line(checker, name, line);
     if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
     std::string number = line.text.substr(0, 2), update = line.text.size() >= 4 ? line.text.substr(2, 2) : "";
     for (char& c : number) c = c == ' ' ? '0' : c;
@@ -290,6 +372,7 @@ void check_program_file(Checker* checker, const std::string& path) {
     return;
   }
   for (const Line& line : lines) {
+    report_long_line(checker, name, line);
     check_references(checker, name, line.number, line.text);
     // The data files a program opens: FD$ names one, OPEN$ a file-set list of «file» or «file;flags».
     if (line.text.size() < 4) continue;
@@ -324,7 +407,7 @@ int tool_check(const char* program, int argc, const char* const* argv, FILE* out
     return tool_exit::usage;
   }
   if (tool_runtime_start(program, arguments.app, false, err) != 0) return tool_exit::startup_failed;
-  Checker checker{out};
+  Checker checker{out, 0, {}};
   std::string prefix(sv_view(application_prefix()));
   prefix = prefix.substr(0, 2);
   const std::string dictionary = find_application_file(prefix + "DICC.DAT");
@@ -338,6 +421,7 @@ int tool_check(const char* program, int argc, const char* const* argv, FILE* out
       DictionaryLoadState state{0, 0, 0, work_stack_top()};
       load_dictionary_file(&checker, dictionary, &state, &relations);
       dictionary_complete_keys();
+      check_files(&checker);
       const std::string relation_file = find_application_file(prefix + "REL.DAT");
       if (!relation_file.empty()) {
         DictionaryLoadState relation_state{0, 0, 0, work_stack_top()};
@@ -354,8 +438,7 @@ int tool_check(const char* program, int argc, const char* const* argv, FILE* out
   std::vector<FsEntry> programs;
   fs_find_entries("*.PPN", fs_find::files, &programs);
   for (const FsEntry& entry : programs) check_program_file(&checker, entry.name);
-  std::fprintf(out, checker.problems == 1 ? "%d problem\n" : "%d problems\n", checker.problems);
-  std::fflush(out);
+  tool_printf(out, checker.problems == 1 ? "%d problem\n" : "%d problems\n", checker.problems);
   tool_runtime_finish();
   return checker.problems ? 1 : tool_exit::ok;
 }

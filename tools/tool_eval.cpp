@@ -15,16 +15,23 @@
 #include "runtime/core/number_value.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/core/last_error.h"
 #include "runtime/start/runtime_start.h"
 #include "runtime/startup/command_line.h"
+#include "runtime/startup/error_detail.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/process_arguments.h"
+#include "tools/tool_output.h"
+#include "tools/tool_start.h"
 
 const char kToolUsage[] =
     "Usage: tallyra-tool COMMAND [ARGUMENTS]\n"
+    "       tallyra-tool COMMAND --help   shows the part of this text for COMMAND\n"
     "\n"
-    "Commands:\n"
+    "Commands:\n";
+
+const char kEvalUsage[] =
     "  eval [--app FOLDER] EXPRESSION...\n"
     "      Starts the runtime as the till does (identifier TP0001) and evaluates each\n"
     "      EXPRESSION in turn; variables persist from one to the next. With --app the\n"
@@ -35,7 +42,10 @@ const char kToolUsage[] =
     "        T <text>            a text result (\\\\ \\r \\n \\t \\xHH for special bytes)\n"
     "        E <code>\\t<message> any other result code\n"
     "      Exit status 0 when every EXPRESSION was evaluated, 1 when the runtime could\n"
-    "      not start (its E line is printed), 2 on a usage error.\n"
+    "      not start (its E line is printed) or the output could not be written, 2 on a\n"
+    "      usage error.\n";
+
+const char kHelpUsage[] =
     "  --help\n"
     "      Shows this text.\n";
 
@@ -103,22 +113,47 @@ int tool_eval(const char* program, int argc, const char* const* argv, FILE* out,
   std::string app;
   bool have_app = false;
   int first = 0;
+  // Options come before the first expression, so that an expression may start with "--".
   while (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
-    if (std::strcmp(argv[first], "--app") == 0 && first + 1 < argc) {
-      app = argv[first + 1];
-      have_app = true;
-      first += 2;
-    } else if (std::strcmp(argv[first], "--") == 0) {
+    const std::string word = argv[first];
+    if (word == "--") {
       ++first;
       break;
+    }
+    const std::string name = word.substr(0, word.find('='));
+    if (name != "--app") {
+      std::fprintf(err, "tallyra-tool eval: unknown option %s\n\n%s", word.c_str(), kEvalUsage);
+      return tool_exit::usage;
+    }
+    if (have_app) {
+      std::fprintf(err, "tallyra-tool eval: --app is given more than once\n");
+      return tool_exit::usage;
+    }
+    have_app = true;
+    if (name.size() < word.size()) {
+      app = word.substr(name.size() + 1);
+      ++first;
+    } else if (first + 1 < argc) {
+      app = argv[first + 1];
+      first += 2;
     } else {
-      std::fprintf(err, "tallyra-tool eval: unknown option %s\n\n%s", argv[first], kToolUsage);
+      ++first;
+    }
+    if (app.empty()) {
+      std::fprintf(err, "%s", tool_needs_value("eval", "--app").c_str());
       return tool_exit::usage;
     }
   }
-  if (first >= argc || (have_app && app.empty())) {
-    std::fprintf(err, "tallyra-tool eval: no expression given\n\n%s", kToolUsage);
+  if (first >= argc) {
+    std::fprintf(err, "tallyra-tool eval: no expression given\n\n%s", kEvalUsage);
     return tool_exit::usage;
+  }
+  if (have_app) {
+    const std::string folder = tool_absolute_path(app);
+    if (!fs_is_folder(folder)) {
+      std::fprintf(err, "tallyra-tool eval: the folder %s cannot be entered\n", app.c_str());
+      return tool_exit::startup_failed;
+    }
   }
 
   pool_configure(kPosStackSize, 0xFFFF);
@@ -149,29 +184,20 @@ int tool_eval(const char* program, int argc, const char* const* argv, FILE* out,
                                   sv(kPosDescription), options, eval_application_event);
   if (code >= 128) {
     const std::string line = g_startup_line.rfind("E " + std::to_string(code) + "\t", 0) == 0 ? g_startup_line : eval_result_line(code);
-    std::fprintf(out, "%s\n", line.c_str());
+    tool_printf(out, "%s\n", line.c_str());
     runtime_shutdown();
     return tool_exit::startup_failed;
   }
   for (int i = first; i < argc; ++i) {
+    // Each expression starts clean: an earlier failure's record and detail are not its own.
+    record_error(2, 0, 0, 0);
+    error_detail_clear();
     const StackMark mark = work_stack_mark();
     const StringValue expression = process_argument(argv[i]);
     const ResultCode result = expression_evaluate(expression);
-    std::fprintf(out, "%s\n", eval_result_line(result).c_str());
+    tool_printf(out, "%s\n", eval_result_line(result).c_str());
     work_stack_release(mark);
   }
-  std::fflush(out);
   runtime_finish(eval_application_event, 0);
   return tool_exit::ok;
-}
-
-int tool_main(int argc, const char* const* argv, FILE* out, FILE* err) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0)) {
-    std::fputs(kToolUsage, out);
-    return tool_exit::ok;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "eval") == 0) return tool_eval(argv[0], argc - 2, argv + 2, out, err);
-  if (argc >= 2) std::fprintf(err, "tallyra-tool: unknown command %s\n\n", argv[1]);
-  std::fputs(kToolUsage, err);
-  return tool_exit::usage;
 }

@@ -10,6 +10,7 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/data/record_buffer.h"
 #include "tools/tool_eval.h"
+#include "tools/tool_output.h"
 #include "tools/tool_start.h"
 
 const char kExportUsage[] =
@@ -82,9 +83,9 @@ int tool_export(const char* program, int argc, const char* const* argv, FILE* ou
         work_stack_release(mark);
       }
       line += "\r\n";
-        std::fwrite(line.data(), 1, line.size(), out);
+      bool written = tool_write(out, line);
       set_current_key(file, static_cast<std::int16_t>(key));
-      for (code = data_file_move(file, move_code::first); code == data_status::found;
+      for (code = data_file_move(file, move_code::first); written && code == data_status::found;
            code = data_file_move(file, move_code::next)) {
         line.clear();
         for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
@@ -92,7 +93,7 @@ int tool_export(const char* program, int argc, const char* const* argv, FILE* ou
           line += csv_field(field_text(file, field));
         }
         line += "\r\n";
-        std::fwrite(line.data(), 1, line.size(), out);
+        written = tool_write(out, line);
       }
       if (code >= 128) {
         std::fprintf(err, "tallyra-tool export: %s\n", tool_failure_text(code).c_str());
@@ -101,7 +102,6 @@ int tool_export(const char* program, int argc, const char* const* argv, FILE* ou
       data_file_close(file);
     }
   }
-  std::fflush(out);
   tool_runtime_finish();
   return result;
 }

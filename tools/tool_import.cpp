@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/fs/file_system.h"
 #include "platform/text/encoding.h"
@@ -20,15 +21,19 @@
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "tools/tool_eval.h"
+#include "tools/tool_output.h"
 #include "tools/tool_start.h"
 
 const char kImportUsage[] =
     "  import [--app FOLDER] FILE CSV [--no-relations]\n"
     "      Inserts one record per row of the CSV file into the data file FILE. The\n"
-    "      header line names the fields, in any order and any subset; the values are\n"
-    "      UTF-8 and are formatted for each field's type and width. A row that does not\n"
-    "      fit (an unknown field, a number too wide) is reported with its line number\n"
-    "      and nothing of it is stored. The file's update relations run for every\n"
+    "      header line names each field once, in any order and any subset; the values\n"
+    "      are UTF-8. A row that does not fit is reported with its line number and\n"
+    "      nothing of it is stored: an unknown field, a text longer than its field, a\n"
+    "      number that is no plain decimal (-12.50) or too wide, fewer or more values\n"
+    "      than the header names, a line that is not UTF-8. A line longer than 65535\n"
+    "      bytes refuses the whole file. The first write that fails (a full disk) ends\n"
+    "      the import with its cause. The file's update relations run for every\n"
     "      insert unless --no-relations. Exit status 1 when a row was refused.\n";
 
 namespace {
@@ -47,6 +52,50 @@ std::string utf8_name(std::uint16_t file, std::uint16_t field) {
   return name;
 }
 
+bool io_failure(ResultCode code) {
+  return code == rc::disk_io || code == rc::file_io || code == rc::read_error || code == rc::write_error;
+}
+
+bool numeric_type(char type) { return type == 'N' || type == 'L' || (type >= '1' && type <= '9'); }
+
+// A decimal number as the data files keep it: an optional minus, digits and at most one point.
+bool number_text(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  const std::size_t end = text.find_last_not_of(' ') + 1;
+  if (i == std::string::npos) return true;  // empty: the field stays blank
+  if (text[i] == '-') ++i;
+  bool digit = false, point = false;
+  for (; i < end; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') digit = true;
+    else if (text[i] == '.' && !point) point = true;
+    else return false;
+  }
+  return digit;
+}
+
+// Why a value (Windows-1252) cannot go into its field as it is; empty when it can.
+std::string value_problem(std::uint16_t file, std::uint16_t field, const std::string& value) {
+  if (numeric_type(field_type(file, field))) {
+    if (!number_text(value)) return "the value of " + utf8_name(file, field) + " is not a number";
+    return "";
+  }
+  std::string kept = value;
+  kept.erase(kept.find_last_not_of(' ') + 1);
+  if (kept.size() > field_width(file, field))
+    return "the value of " + utf8_name(file, field) + " is longer than its field (" +
+           std::to_string(field_width(file, field)) + " characters)";
+  return "";
+}
+
+// Why the bytes of a row are no text at all; empty when they are UTF-8 without NUL bytes.
+std::string text_problem(const std::vector<std::string>& fields) {
+  for (const std::string& field : fields)
+    if (field.find('\0') != std::string::npos) return "the line holds a NUL byte";
+  for (const std::string& field : fields)
+    if (!text_is_valid_utf8(field.data(), field.size())) return "the line is not valid UTF-8";
+  return "";
+}
+
 // Opens every other data file whose data file exists, so that update relations reach them.
 void open_related_files(std::uint16_t file) {
   for (std::uint16_t f = 1; f <= file_count(); ++f) {
@@ -60,6 +109,24 @@ void open_related_files(std::uint16_t file) {
 }
 
 }  // namespace
+
+bool csv_read(FILE* in, std::string* text, std::size_t* too_long) {
+  char chunk[4096];
+  std::size_t line = 1, run = 0;
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (chunk[i] == '\n') {
+        ++line;
+        run = 0;
+      } else if (++run > kCsvLineLimit) {
+        *too_long = line;
+        return false;
+      }
+    }
+    text->append(chunk, got);
+  }
+  return !std::ferror(in);
+}
 
 bool csv_parse(const std::string& text, std::vector<CsvRow>* rows, std::size_t* bad_line) {
   std::size_t line = 1;
@@ -128,9 +195,18 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
     return tool_exit::startup_failed;
   }
   std::string text;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+  std::size_t too_long = 0;
+  const bool read = csv_read(in, &text, &too_long);
   std::fclose(in);
+  if (too_long) {
+    std::fprintf(err, "%s:%zu: the line is longer than %zu bytes, the longest a row may be\n",
+                 arguments.words[1].c_str(), too_long, kCsvLineLimit);
+    return tool_exit::startup_failed;
+  }
+  if (!read) {
+    std::fprintf(err, "tallyra-tool import: %s cannot be read\n", arguments.words[1].c_str());
+    return tool_exit::startup_failed;
+  }
   std::vector<CsvRow> rows;
   std::size_t bad_line = 0;
   if (!csv_parse(text, &rows, &bad_line)) {
@@ -150,7 +226,13 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
     std::fprintf(err, "tallyra-tool import: the dictionary has no data file %s\n", arguments.words[0].c_str());
     result = tool_exit::startup_failed;
   } else {
-    for (const std::string& name : rows[0].fields) {
+    const std::string header_problem = text_problem(rows[0].fields);
+    if (!header_problem.empty()) {
+      std::fprintf(err, "%s:%zu: %s\n", csv_name, rows[0].line, header_problem.c_str());
+      result = tool_exit::startup_failed;
+    }
+    for (std::size_t c = 0; c < rows[0].fields.size() && result == tool_exit::ok; ++c) {
+      const std::string& name = rows[0].fields[c];
       std::string windows;
       const StackMark mark = work_stack_mark();
       std::uint16_t field = windows_text(name, &windows) ? field_number_by_name(file, sv(windows)) : 0xFFFF;
@@ -159,10 +241,17 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         std::fprintf(err, "%s:%zu: unknown field %s of %s\n", csv_name, rows[0].line, name.c_str(), arguments.words[0].c_str());
         result = tool_exit::startup_failed;
       }
+      for (std::size_t before = 0; before < c && field != 0xFFFF; ++before) {
+        if (columns[before] == field) {
+          std::fprintf(err, "%s:%zu: the field %s is named twice\n", csv_name, rows[0].line, name.c_str());
+          result = tool_exit::startup_failed;
+        }
+      }
       columns.push_back(field);
     }
   }
   std::size_t stored = 0, refused = 0;
+  const bool header_accepted = file != 0 && result == tool_exit::ok;
   if (result == tool_exit::ok) {
     ResultCode code = data_file_open(file, open_flag::exclusive | open_flag::make_current);
     if (code >= 128) {
@@ -188,13 +277,16 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         std::string problem;
         clear_record(file, 0);
         if (row.fields.size() > columns.size()) problem = "more values than the header names";
-        for (std::size_t c = 0; c < row.fields.size() && c < columns.size() && problem.empty(); ++c) {
+        else if (row.fields.size() < columns.size()) problem = "fewer values than the header names";
+        else problem = text_problem(row.fields);
+        for (std::size_t c = 0; c < row.fields.size() && problem.empty(); ++c) {
           std::string value;
           if (!windows_text(row.fields[c], &value)) {
             problem = "the value of " + utf8_name(file, columns[c]) + " holds a character the data files cannot keep";
             break;
           }
-          if (value.size() > 0xFFFF || write_field(file, columns[c], sv(value)) != 0) {
+          problem = value_problem(file, columns[c], value);
+          if (problem.empty() && (value.size() > 0xFFFF || write_field(file, columns[c], sv(value)) != 0)) {
             problem = "the value of " + utf8_name(file, columns[c]) + " does not fit the field";
             record_error(2, 0, 0, 0);
             error_detail_clear();
@@ -210,6 +302,14 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         ResultCode stored_code = no_relations ? data_file_insert(file)
                                               : store_record_with_updates(store_flag::insert, file, sv(selector), sv(""));
         work_stack_release(mark);
+        if (io_failure(stored_code)) {
+          // A full disk or a failing device: the rows after it would fail the same way.
+          std::fprintf(err, "%s:%zu: %s; the import stops here, %zu rows are not stored\n", csv_name, row.line,
+                       tool_failure_text(stored_code).c_str(), rows.size() - r);
+          refused += rows.size() - r;
+          result = tool_exit::startup_failed;
+          break;
+        }
         if (stored_code >= 128) {
           std::fprintf(err, "%s:%zu: %s\n", csv_name, row.line, tool_failure_text(stored_code).c_str());
           record_error(2, 0, 0, 0);
@@ -234,9 +334,8 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
     }
   }
   if (refused) result = tool_exit::startup_failed;
-  if (file != 0 && !columns.empty())
-    std::fprintf(out, "%zu records stored, %zu rows refused\n", stored, refused);
-  std::fflush(out);
+  if (header_accepted)
+    tool_printf(out, "%zu records stored, %zu rows refused\n", stored, refused);
   tool_runtime_finish();
   return result;
 }

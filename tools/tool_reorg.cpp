@@ -12,6 +12,7 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/mant/reorganise.h"
 #include "tools/tool_eval.h"
+#include "tools/tool_output.h"
 #include "tools/tool_start.h"
 
 const char kReorgUsage[] =
@@ -57,9 +58,8 @@ int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out
       records = data_file_live_count(f);
       data_file_close(f);
     }
-    std::fprintf(out, "%s: %u records\n", name.c_str(), static_cast<unsigned>(records));
+    tool_printf(out, "%s: %u records\n", name.c_str(), static_cast<unsigned>(records));
   }
-  std::fflush(out);
   tool_runtime_finish();
   return result;
 }

@@ -38,42 +38,52 @@ std::string start_folder() {
 
 bool tool_parse_arguments(const char* command, int argc, const char* const* argv,
                           const std::vector<std::string>& value_options, ToolArguments* out, FILE* err) {
+  bool words_only = false;
+  std::vector<std::string> seen;
   for (int i = 0; i < argc; ++i) {
     std::string word = argv[i];
-    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-      std::string name = word;
-      std::string value;
-      bool has_value = false;
-      std::string::size_type equals = word.find('=');
-      if (equals != std::string::npos) {
-        name = word.substr(0, equals);
-        value = word.substr(equals + 1);
-        has_value = true;
-      }
-      bool takes_value = name == "--app";
-      for (const std::string& option : value_options) takes_value = takes_value || option == name;
-      if (takes_value && !has_value) {
-        if (i + 1 >= argc) {
-          std::fprintf(err, "tallyra-tool %s: %s needs a value\n", command, name.c_str());
-          return false;
-        }
-        value = argv[++i];
-        has_value = true;
-      }
-      if (name == "--app") {
-        out->app = value;
-        if (value.empty()) {
-          std::fprintf(err, "tallyra-tool %s: --app needs a folder\n", command);
-          return false;
-        }
-      } else {
-        out->options.push_back(has_value ? name + "=" + value : name);
-      }
-    } else {
-      out->words.push_back(word);
+    if (!words_only && word == "--") {
+      words_only = true;
+      continue;
     }
+    if (words_only || word.size() <= 2 || word.compare(0, 2, "--") != 0) {
+      out->words.push_back(word);
+      continue;
+    }
+    std::string name = word;
+    std::string value;
+    bool has_value = false;
+    std::string::size_type equals = word.find('=');
+    if (equals != std::string::npos) {
+      name = word.substr(0, equals);
+      value = word.substr(equals + 1);
+      has_value = true;
+    }
+    for (const std::string& before : seen) {
+      if (before == name) {
+        std::fprintf(err, "tallyra-tool %s: %s is given more than once\n", command, name.c_str());
+        return false;
+      }
+    }
+    seen.push_back(name);
+    bool takes_value = name == "--app";
+    for (const std::string& option : value_options) takes_value = takes_value || option == name;
+    if (takes_value && !has_value && i + 1 < argc) {
+      value = argv[++i];
+      has_value = true;
+    }
+    if (takes_value && value.empty()) {
+      std::fprintf(err, "%s", tool_needs_value(command, name).c_str());
+      return false;
+    }
+    if (name == "--app") out->app = value;
+    else out->options.push_back(has_value ? name + "=" + value : name);
   }
   return true;
+}
+
+std::string tool_needs_value(const std::string& command, const std::string& option) {
+  return "tallyra-tool " + command + ": " + option + " needs a value\n";
 }
 
 std::string tool_option(const ToolArguments& arguments, const std::string& name, bool* present) {

@@ -17,9 +17,12 @@ struct ToolArguments {
 };
 
 // Splits the arguments of a subcommand; value_options lists the options that take the next word
-// as their value (stored as "--name=value"). False (and a message on err) for a missing value.
+// as their value (stored as "--name=value"); "--" ends the options. False (and a message on err)
+// for a missing or empty value and for an option given twice.
 bool tool_parse_arguments(const char* command, int argc, const char* const* argv,
                           const std::vector<std::string>& value_options, ToolArguments* out, FILE* err);
+// The message for an option given without its value (with its line feed).
+std::string tool_needs_value(const std::string& command, const std::string& option);
 // The value of an option of tool_parse_arguments ("" when absent); present tells whether it was given.
 std::string tool_option(const ToolArguments& arguments, const std::string& name, bool* present);
 // A path given on the command line, made absolute against the folder the tool was started in.

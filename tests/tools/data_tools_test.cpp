@@ -79,9 +79,9 @@ TEST_F(DataTools, ImportStoresRowsAndRefusesThoseThatDoNotFit) {
         "STOCK,CODE,NAME\r\n"
         "5,A1,Caf\xC3\xA9\r\n"
         "123456,B2,Too wide\r\n"
-        "\"2\",\"C3\",\"Line\r\nbreak\"\r\n"
+        "\"2\",\"C3\",\"Line\r\nbrk\"\r\n"
         "1,D4,x,extra\r\n"
-        "4,E5,\"Comma, quote \"\"\"\r\n");
+        "4,E5,\"Comma, \"\"q\"\"\"\r\n");
   const ToolRun imported = tool({"import", "ARTICULOS", os("in.csv")});
   EXPECT_EQ(imported.status, 1);
   EXPECT_NE(imported.err.find("in.csv:3: "), std::string::npos) << imported.err;
@@ -93,8 +93,8 @@ TEST_F(DataTools, ImportStoresRowsAndRefusesThoseThatDoNotFit) {
   EXPECT_EQ(exported.out,
             "CODE,NAME,PRICE,STOCK\r\n"
             "A1,Caf\xC3\xA9,,5\r\n"
-            "C3,\"Line\r\nbrea\",,2\r\n"
-            "E5,\"Comma, quo\",,4\r\n");
+            "C3,\"Line\r\nbrk\",,2\r\n"
+            "E5,\"Comma, \"\"q\"\"\",,4\r\n");
   // The stored bytes are Windows-1252.
   EXPECT_EQ(read("articulos.FD").substr(4, 4), "Caf\xE9");
   // An unknown field in the header stores nothing.

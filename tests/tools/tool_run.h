@@ -17,8 +17,10 @@ struct ToolRun {
 };
 
 // Runs the tool with the arguments (no shell) in folder ("" the current one); with a folder its
-// standard error goes through the file ".stderr" there, which is removed afterwards.
-inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::string& folder = "") {
+// standard error goes through the file ".stderr" there, which is removed afterwards. With
+// out_path its standard output goes to that file (out stays empty), as "> out_path" would send it.
+inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::string& folder = "",
+                        const std::string& out_path = "") {
   const std::string tool = std::string(TALLYRA_BINARY_DIR) + "/tools/tallyra-tool";
   const std::string err_path = folder.empty() ? "" : folder + "/.stderr";
   int out_pipe[2];
@@ -28,6 +30,7 @@ inline ToolRun run_tool(const std::vector<std::string>& arguments, const std::st
     dup2(out_pipe[1], 1);
     close(out_pipe[0]);
     close(out_pipe[1]);
+    if (!out_path.empty() && !freopen(out_path.c_str(), "w", stdout)) _exit(122);
     if (!err_path.empty() && !freopen(err_path.c_str(), "w", stderr)) _exit(121);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
     std::vector<char*> argv;
