@@ -16,3 +16,32 @@ constexpr const char kPosConfigurationFiles[] =
 constexpr const char kPosStartupItems[] = {2, 3, 4, 5};
 constexpr const char kPosRunStateFile[] = "%APNAME%FSTAT.DAT";
 constexpr const char kPosLanguageList[] = "EN,ES,FR,DE,IT";
+
+// The main window: colours, keypads and the function key codes.
+constexpr const char kTillColours[] =
+    "#FFFFFF,#0000FF,#00FF00,#FF0000,#FFFF00,#E0E0FF,#E0FFE0,#E0A0A0,#C0C0C0,#FFE0E0,#000000";
+constexpr const char kFunctionKeys[] = "/#8, <<, >>,nul,pg-,pg+,OFF,adm,prn,cta";
+constexpr const char kNumericKeys[] = "/#9,7,8,9,4,5,6,1,2,3,0,<<,C";
+constexpr const char kFunctionCodes[] = "PRV,NXT,DEL,PGP,PGN,OFF,ADM,PRN,CTA";
+constexpr const char kScreenSizeFile[] = "config.txt";
+constexpr const char kArticleFile[] = "articulos";
+constexpr const char kCaptionField[] = "REFERENCIA";
+// The VAT rate of the current article, as the shop's dictionary names it.
+constexpr const char kArticleVat[] = "IVA{articulos}";
+constexpr unsigned short kFirstArticleButton = 3650;
+constexpr unsigned short kFirstFunctionKey = 3000;
+constexpr unsigned short kFirstNumericKey = 3600;
+constexpr unsigned short kFirstDisplayField = 2000;
+
+// Bits of _USER03, the till's state flags.
+namespace till_flag {
+constexpr unsigned short welcome_pending = 1;
+constexpr unsigned short rebuild_pages = 2;
+constexpr unsigned short showing_line = 4;
+constexpr unsigned short ticket_numbered = 8;
+constexpr unsigned short period_closing = 32;
+}  // namespace till_flag
+
+// Environment groups of the article pages: the page list, and the article code of each button.
+constexpr unsigned short kPageListGroup = 10;
+constexpr unsigned short kButtonCodeGroup = 5;

@@ -1,8 +1,14 @@
 #include "pos/pos_entry.h"
 
+#include <cstdio>
+#include <string>
+
+#include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
 #include "pos/pos_hooks.h"
+#include "pos/pos_options.h"
 #include "pos/pos_startup.h"
+#include "pos/till_window.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/start/runtime_start.h"
@@ -11,23 +17,41 @@
 #include "runtime/win/text_grid.h"
 
 int pos_main(int argc, const char* const* argv) {
+  PosOptions options;
+  std::string error;
+  if (!parse_pos_options(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "tallyra: %s\n", error.c_str());
+    return 2;
+  }
+  UiConfig config{};
+  config.display = options.headless ? DisplayKind::headless : DisplayKind::automatic;
+  config.width = options.width;
+  config.height = options.height;
+  config.title = kPosDescription;
+  if (!ui_init(config)) {
+    std::fprintf(stderr, "tallyra: the display could not be opened\n");
+    return 1;
+  }
   pool_configure(kPosStackSize, 0xFFFF);
   set_text_grid(kPosGridColumns, kPosGridRows, true);
   set_grid_margins(0, 0, 0, 0);
   // The pool holds the work stack on which the command line is built.
   ResultCode code = pool_init();
-  if (code) return code;
+  if (code) return ui_shutdown(), code;
   pos_install_hooks();
-  StringValue line = process_command_line(argc, argv);
+  StringValue line = process_command_line(static_cast<int>(options.runtime_arguments.size()),
+                                          options.runtime_arguments.data());
   code = string_value_code(line);
   if (!code)
     code = runtime_start(nullptr, kCommandLineText, line, nullptr, sv(kPosIdentifier), sv(kPosDescription),
                          kPosStartOptions, pos_application_event);
   if (code) {
     runtime_shutdown();
+    ui_shutdown();
     return code;
   }
-  // The main keypad window is not built yet: the run ends as soon as it has started.
-  ResultCode main_result = 0;
-  return runtime_finish(pos_application_event, main_result);
+  ResultCode main_result = build_main_window(sv(kPosMainWindow));
+  int exit_code = runtime_finish(pos_application_event, main_result);
+  ui_shutdown();
+  return exit_code;
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The till's keys and ticket: function keys, numeric keys, article buttons, scanned codes, and
+// the ticket lines grid of the till window.
+#include <cstdint>
+
+#include "platform/ui/ui_constants.h"
+#include "runtime/core/result_code.h"
+
+// Function key i (0..8 of "PRV,NXT,DEL,PGP,PGN,OFF,ADM,PRN,CTA").
+ResultCode function_key(std::uint8_t index);
+// Numeric key i (0..11 of "7,8,9,4,5,6,1,2,3,0,<<,C") on display field 2.
+ResultCode numeric_key(std::uint8_t index);
+// Sells the article of button i of the shown page.
+ResultCode sell_article(std::uint8_t index);
+// A code read by a scanner typing as a keyboard: the article whose bar code it is is sold.
+ResultCode scanned_code();
+// Builds the ticket lines grid of the window's program block; 0 or the failing code.
+ResultCode open_ticket(WindowHandle window);
+// Releases the ticket lines grid.
+void close_ticket_grid();
+// The cash closing summary offered at disconnect.
+ResultCode print_closing_summary();

@@ -1,0 +1,25 @@
+#pragma once
+// The till's main window: a full-screen program window with three display fields, the function
+// and numeric keypads, the article buttons of one page and the ticket lines.
+#include <cstdint>
+
+#include "platform/ui/ui_constants.h"
+#include "runtime/core/result_code.h"
+#include "runtime/core/string_value.h"
+#include "runtime/win/action_code.h"
+
+// Builds, shows and runs the till window of a program reference ("TPMAIN,1,0,0,2,5") until it is
+// closed; the first failing code of the build (164 when the program block is missing), else 0.
+ResultCode build_main_window(StringValue descriptor);
+// The till window while it exists, else 0.
+WindowHandle till_window();
+// The window's screen action handler: close requests, keys, article buttons and focus changes.
+ResultCode till_screen_action(ActionCode code);
+// The procedure of the till window: owner-drawn buttons, control colours, focus.
+LResult till_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
+// The text of display field n (1..3) as a work-stack text; empty without the window.
+StringValue display_field_text(std::uint16_t field);
+// Shows a text in display field n (1..3).
+ResultCode set_display_field_text(std::uint16_t field, StringValue text);
+// Asks the two disconnect questions (only with no window over the till) and closes the till on yes.
+ResultCode disconnect_till();
