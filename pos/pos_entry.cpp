@@ -1,6 +1,8 @@
 #include "pos/pos_entry.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -8,6 +10,7 @@
 #include "pos/pos_hooks.h"
 #include "pos/pos_options.h"
 #include "pos/pos_startup.h"
+#include "pos/till_script.h"
 #include "pos/till_window.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
@@ -32,6 +35,17 @@ int pos_main(int argc, const char* const* argv) {
     std::fprintf(stderr, "tallyra: the display could not be opened\n");
     return 1;
   }
+  if (!options.script.empty()) {
+    std::ifstream in(options.script, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || !queue_till_script(text.str(), options.screenshots, &error)) {
+      std::fprintf(stderr, "tallyra: %s: %s\n", options.script.c_str(), in ? error.c_str() : "cannot be read");
+      reset_till_script();
+      ui_shutdown();
+      return 2;
+    }
+  }
   pool_configure(kPosStackSize, 0xFFFF);
   set_text_grid(kPosGridColumns, kPosGridRows, true);
   set_grid_margins(0, 0, 0, 0);
@@ -52,6 +66,14 @@ int pos_main(int argc, const char* const* argv) {
   }
   ResultCode main_result = build_main_window(sv(kPosMainWindow));
   int exit_code = runtime_finish(pos_application_event, main_result);
+  if (!options.script.empty()) {
+    std::string failure = till_script_failure();
+    reset_till_script();
+    if (!failure.empty()) {
+      std::fprintf(stderr, "%s\n", failure.c_str());
+      exit_code = 3;
+    }
+  }
   ui_shutdown();
   return exit_code;
 }

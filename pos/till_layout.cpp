@@ -16,6 +16,7 @@ TillLayout till_layout(std::int32_t w, std::int32_t h) {
   l.total_font_height = l.function_pad_top * 50 / 100;
   l.detail_font_height = l.function_pad_top * 18 / 100;
   l.numeric_pad_offset = h * 30 / 100;
+  l.ticket_height = h * 30 / 100;
   return l;
 }
 

@@ -13,6 +13,7 @@ struct TillLayout {
   std::int32_t total_font_height;           // character height of display field 1
   std::int32_t detail_font_height;          // character height of display fields 2 and 3
   std::int32_t numeric_pad_offset;          // from the function keys' top to the numeric pad's
+  std::int32_t ticket_height;               // height of the ticket lines below the article buttons
 };
 
 // Truncating integer percentages of the client width and height.

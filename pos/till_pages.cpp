@@ -1,6 +1,7 @@
 #include "pos/till_pages.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
@@ -84,7 +85,7 @@ StringValue article_button_list(std::uint16_t page) {
     state_word_set(sysvar::user02, 1);
   }
   std::string list;
-  std::uint16_t button = 0;
+  std::vector<std::string> codes;
   StringValue page_code = page <= article_page_count() ? list_item(env_read(kPageListGroup, 0), ',', page) : sv("");
   if (page_code.length == 2 && data_file_find(file, 1, page_code, 0) == 0 &&
       sv_view(current_code(file)) == sv_view(page_code)) {
@@ -109,10 +110,12 @@ StringValue article_button_list(std::uint16_t page) {
         if (c == '"') c = '\'';
       if (!list.empty()) list += ',';
       list += '"' + caption + '"' + own_switch;
-      env_write(kButtonCodeGroup, button++, article);
+      codes.emplace_back(sv_view(article));
       work_stack_release(record_mark);
     }
   }
+  // The button codes are stored once the file is read: the store moves as entries grow.
+  for (std::uint16_t i = 0; i < codes.size(); ++i) env_write(kButtonCodeGroup, i, sv(codes[i]));
   if (work_stack_push(sv(list))) return work_stack_release(mark), string_value_error(rc::out_of_memory);
   return work_stack_return(mark, work_stack_top());
 }

@@ -12,13 +12,13 @@
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/data/file_set.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/option_stack.h"
 #include "runtime/mant/program_file.h"
-#include "runtime/mant/program_params.h"
+#include "runtime/data/program_params.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/environment_store.h"
@@ -26,8 +26,10 @@
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/message_box.h"
 #include "runtime/startup/message_catalogue.h"
+#include "runtime/screens/screen_action.h"
 #include "runtime/win/button_pad.h"
-#include "runtime/win/control_colour.h"
+#include "runtime/win/input_capture.h"
+#include "runtime/screens/control_colour.h"
 #include "runtime/win/controls.h"
 #include "runtime/win/message_loop.h"
 #include "runtime/win/owner_button_paint.h"
@@ -121,11 +123,12 @@ ResultCode open_program_block(StringValue descriptor, bool* pushed) {
   StackMark mark = work_stack_mark();
   StringValue program = list_item(descriptor, ',', 1);
   std::int16_t block = list_item_int(descriptor, ',', 2);
-  *pushed = load_parameter_block(program, kParameterBlockFormat, static_cast<std::uint16_t>(block)) != 0xFFFF;
-  ResultCode code = 0;
+  StringValue file = program_file_name(program, 1);
+  ResultCode code = string_value_code(file);
+  if (code) return work_stack_release(mark), code;
+  *pushed = load_parameter_block(file, kParameterBlockFormat, static_cast<std::uint16_t>(block)) != 0xFFFF;
   if (!*pushed) {
-    StringValue name = program_file_name(program, 1);
-    code = report_error(rc::file_not_found, string_value_code(name) ? program : name, 0);
+    code = report_error(rc::file_not_found, file, 0);
   } else {
     StringValue files = current_parameter(param::open, 0);
     if (!string_value_code(files) && files.length) {
@@ -231,6 +234,20 @@ LResult till_window_procedure(WindowHandle window, std::uint32_t message, WParam
       answer_brush(gfx_create_brush(static_cast<GfxColour>(colour)));
       return g_brush;
     }
+    case msg::character: {
+      // A barcode reader typing as a keyboard: Ctrl+] starts the sequence, a control character ends it.
+      char character = static_cast<char>(wparam);
+      if (character == kCaptureStart) {
+        set_key_flags(key_flag::capturing, true);
+        return 0;
+      }
+      if ((key_flags() & key_flag::capturing) && capture_character(character)) {
+        set_key_flags(key_flag::capturing, false);
+        dispatch_screen_action(window, action_code(action::captured, 0));
+        return 0;
+      }
+      break;
+    }
     case msg::destroy:
       answer_brush(0);
       if (window == g_window) g_window = 0;
@@ -260,7 +277,7 @@ ResultCode build_main_window(StringValue descriptor) {
     if (form == kNoForm) code = rc::out_of_memory;
   }
   if (!code) {
-    register_window(window, form);
+    // The window joins its form when it first gets the focus, which raises action 95.
     set_form_action_handler(till_screen_action, nullptr, nullptr);
     message_box_set_main_window(window);
     code = open_ticket(window);
