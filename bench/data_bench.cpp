@@ -31,6 +31,7 @@
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/system_variables.h"
+#include "runtime/start/layer_install.h"
 #include "runtime/startup/environment_store.h"
 
 namespace {
@@ -117,6 +118,7 @@ std::string fresh_folder(const std::string& name) {
 void runtime_up(const std::string& folder) {
   pool_configure(512, 0xFFFF);
   pool_init();
+  runtime_install_layers();
   value_tables_init();
   env_init();
   system_variables_init();

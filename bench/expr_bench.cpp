@@ -12,6 +12,7 @@
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
+#include "runtime/start/layer_install.h"
 #include "runtime/startup/environment_store.h"
 
 #ifdef TALLYRA_HAVE_LUA
@@ -49,6 +50,7 @@ void start_runtime(int count) {
   }
   pool_configure(512, 0xFFFF);
   pool_init();
+  runtime_install_layers();
   env_init();
   value_tables_init();
   system_variables_init();

@@ -12,6 +12,7 @@
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/screens/control_colour.h"
 #include "runtime/screens/form_table.h"
+#include "runtime/start/layer_install.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/win/button_pad.h"
 #include "runtime/win/owner_button_paint.h"
@@ -44,7 +45,7 @@ struct Screen {
   WindowHandle window = 0;
   bool start() {
     pool_configure(512, 0xFFFF);
-    if (pool_init() || env_init() || value_tables_init() || system_variables_init()) return false;
+    if (pool_init() || runtime_install_layers() || env_init() || value_tables_init() || system_variables_init()) return false;
     env_write(env::settings, env::apname, sv("BENCH"));
     UiConfig config{};
     config.display = DisplayKind::headless;

@@ -4,7 +4,7 @@ function(tallyra_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A folder whose modules are not written yet still gives a library, so that
-    # the link group of every runtime library stays the same.
+    # the chain of runtime libraries stays the same.
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${sources})

@@ -1,6 +1,8 @@
 #pragma once
 // HookTable: 25 replaceable callback slots (0 variable-name resolver, 1 EXEC$,
-// 2 application function hook, 3 FILEREL relation handler, others by their users).
+// others by their users). Slots 2 and 3 are free: the application function and
+// the FILEREL relation handler have typed setters (expression_set_application_function,
+// filerel_set_relation_handler).
 #include <cstdint>
 
 using HookFunction = void (*)();
@@ -8,8 +10,6 @@ using HookFunction = void (*)();
 namespace hook {
 constexpr std::uint16_t variable_resolver = 0;
 constexpr std::uint16_t exec = 1;
-constexpr std::uint16_t app_function = 2;
-constexpr std::uint16_t file_relation = 3;
 }  // namespace hook
 
 HookFunction hook_get(std::uint16_t slot);

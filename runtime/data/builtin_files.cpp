@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "runtime/core/delimited_list.h"
-#include "runtime/core/hook_table.h"
 #include "runtime/core/number_value.h"
 #include "runtime/core/text_compare.h"
 #include "runtime/core/text_replace.h"
@@ -27,6 +26,9 @@
 #include "runtime/startup/file_channel.h"
 
 namespace {
+
+// The application's FILEREL relation handler (filerel_set_relation_handler), null when none.
+RelationHandler g_relation_handler = nullptr;
 
 const char kNavigationActions[] = "NEW,TOP,PRV,RLD,NXT,BOT,FND,SVE,INS,DEL,LST,NLS,BLS,IMP,MDE,DDE,PRN,TSL";
 constexpr std::uint16_t kRelationByHandler = 4;  // FILEREL flag and _UPSTAT bit
@@ -199,7 +201,7 @@ ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind) {
   if (ResultCode code = builtin_arg_any(args, 2, sv(""), &relation, &relation_text)) return code;
   if (ResultCode code = builtin_arg_any(args, 3, sv(""), &record, &record_text)) return code;
   if (ResultCode code = builtin_arg_integer(args, 4, 0, &flags)) return code;
-  RelationHandler handler = hook_get_as<RelationHandler>(hook::file_relation);
+  RelationHandler handler = g_relation_handler;
   if ((flags & kRelationByHandler) && state_word_test(sysvar::up_stat, kRelationByHandler) && handler) {
     relation = builtin_display_text(relation, relation_text);
     record = builtin_display_text(record, record_text);
@@ -419,3 +421,5 @@ ResultCode builtin_files_register() {
   }
   return 0;
 }
+
+void filerel_set_relation_handler(RelationHandler handler) { g_relation_handler = handler; }

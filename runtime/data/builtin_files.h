@@ -9,6 +9,11 @@
 // Registers FN#FLEN, FILEFIND, FILEREL, FILELOCATE, FILESEL, READ$, WRITE, KEY$ and IER into the
 // built-in table; 0, or the table's code for a name it does not list.
 ResultCode builtin_files_register();
+// The application's handler for FILEREL: performs the relation operation; its status or a code.
+using RelationHandler = ResultCode (*)(std::uint16_t file, StringValue relation, StringValue record, std::uint16_t flags);
+// Installs the application's relation handler that FILEREL calls with flag 4 while _UPSTAT has bit 4
+// (null removes it).
+void filerel_set_relation_handler(RelationHandler handler);
 
 ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t* kind);

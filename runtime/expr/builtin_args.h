@@ -32,8 +32,6 @@ struct BuiltinArgs {
 
 // Handler of hook slot 1 for EXEC$: runs name with parameters and pushes its answer on group 30.
 using ExecHandler = ResultCode (*)(StringValue name, StringValue parameters);
-// Handler of hook slot 3 for FILEREL: performs the relation operation; its status or a code.
-using RelationHandler = ResultCode (*)(std::uint16_t file, StringValue relation, StringValue record, std::uint16_t flags);
 
 // 147 when the argument count is outside minimum..maximum.
 ResultCode builtin_check_count(const BuiltinArgs* args, std::uint16_t minimum, std::uint16_t maximum);

@@ -4,16 +4,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "runtime/core/hook_table.h"
 #include "runtime/core/last_error.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/number_value.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/data/dictionary.h"
-#include "runtime/data/record_buffer.h"
 #include "runtime/expr/builtin_dispatch.h"
 #include "runtime/expr/expression_lexer.h"
+#include "runtime/expr/record_field_access.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -21,6 +19,8 @@
 #include "runtime/startup/error_detail.h"
 
 namespace {
+// The application function (expression_set_application_function), null when none.
+ApplicationFunction g_application_function = nullptr;
 
 constexpr std::uint16_t kNoWildcardBit = 128;  // bit of _AUXSTAT that turns "==" wildcards off
 constexpr std::uint16_t kGlobalArrayBuiltin = 1;  // "_#": the global number array «_#(»
@@ -127,7 +127,7 @@ ResultCode evaluate_call(ExpressionToken* token, Side* side) {
   }
   const std::uint16_t kind = variable_kind(name);
   side->text = kind == var_kind::text;
-  const auto function = hook_get_as<ApplicationFunction>(hook::app_function);
+  const ApplicationFunction function = g_application_function;
   if (!function) return side->text ? work_stack_push(sv("")) : number_push(0);
   const StackMark mark = work_stack_mark();
   const StringValue answer = function(name, static_cast<std::int16_t>(values[0]));
@@ -145,11 +145,12 @@ bool numeric_field_type(char type) { return type == 'N' || type == 'L' || (type 
 
 // A field of a record buffer: «field{file}»; numeric types are read as numbers.
 ResultCode evaluate_field(StringValue operand, Side* side) {
-  const FieldReference reference = field_reference(operand);
-  if (reference.code != 0) return reference.code;
-  const bool numeric = numeric_field_type(field_type(reference.file, reference.field));
+  std::uint16_t file = 0, field = 0;
+  const ResultCode resolved = record_field_resolve(operand, &file, &field);
+  if (resolved != 0) return resolved;
+  const bool numeric = numeric_field_type(record_field_type(file, field));
   const StackMark mark = work_stack_mark();
-  const StringValue value = read_field(reference.file, reference.field, record_half::working);
+  const StringValue value = record_field_read(file, field);
   ResultCode code = string_value_code(value);
   if (code == 0 && numeric) code = number_push_text(text_trim(value, trim::both));
   if (code != 0) {
@@ -167,7 +168,7 @@ ResultCode assign_field(StringValue operand, StringValue value, bool text) {
   const StackMark mark = work_stack_mark();
   const StringValue shown = text ? value : number_format(number_from_value(value), number_precision());
   ResultCode code = string_value_code(shown);
-  if (code == 0) code = write_field_by_reference(operand, shown);
+  if (code == 0) code = record_field_write(operand, shown);
   work_stack_release(mark);
   if (code == 0) code = work_stack_push(value);
   return code;
@@ -590,3 +591,5 @@ ResultCode expression_execute(StringValue text) {
   work_stack_release(mark);
   return code >= 128 ? code : 0;
 }
+
+void expression_set_application_function(ApplicationFunction function) { g_application_function = function; }

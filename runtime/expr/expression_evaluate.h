@@ -12,8 +12,11 @@ constexpr ResultCode number = 0;
 constexpr ResultCode text = 1;
 }  // namespace result_kind
 
-// Application function of hook slot 2: (name, first integer argument) -> text.
+// The application's function behind the names starting with "_" called with arguments («_APP$(3)»):
+// (name, first integer argument) -> text.
 using ApplicationFunction = StringValue (*)(StringValue name, std::int16_t argument);
+// Installs the application function (null removes it: such a call gives the empty value of its kind).
+void expression_set_application_function(ApplicationFunction function);
 
 // Evaluates all statements; 0 number / 1 text result on top, or an informational code
 // other than 123, or an error (recorded, origin 11, failing text appended to the detail).

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "runtime/core/work_stack.h"
-#include "runtime/data/dictionary.h"
 #include "runtime/expr/builtin_dispatch.h"
+#include "runtime/expr/record_field_access.h"
 
 const char kOperatorList[] = "*,/,!,%,\xF7,+,-,=,>,<,==,>=,<=,<>,&,|,@,&&,||,@@";
 
@@ -77,9 +77,9 @@ std::uint16_t operand_kind(const char* p, std::uint16_t length) {
   if (hash) return operand::variable | operand::number_variable;
   if (brace) {
     // A text field (type letter of "ABCDF") is a text operand.
-    const FieldReference reference = field_reference(string_value_make(p, length));
-    if (reference.code == 0) {
-      const char type = field_type(reference.file, reference.field);
+    std::uint16_t file = 0, field = 0;
+    if (record_field_resolve(string_value_make(p, length), &file, &field) == 0) {
+      const char type = record_field_type(file, field);
       if (type && std::strchr("ABCDF", type)) return operand::field | operand::text;
     }
     return operand::field;

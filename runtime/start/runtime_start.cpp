@@ -4,7 +4,6 @@
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/data/builtin_files.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/data_file_variables.h"
 #include "runtime/data/dictionary.h"
@@ -15,9 +14,10 @@
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/font_file.h"
+#include "runtime/start/layer_install.h"
 #include "runtime/startup/about_help.h"
 #include "runtime/startup/app_identity.h"
-#include "runtime/startup/app_log.h"
+#include "runtime/expr/app_log.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
@@ -86,7 +86,7 @@ ResultCode runtime_core_init(std::uint16_t count, StringValue command_line_text,
   if (code == rc::undefined_warning) code = 0;  // the pool may already have been set up
   if (!code) code = env_init();
   if (!code) code = builtin_list_store();
-  if (!code) code = builtin_files_register();
+  if (!code) code = runtime_install_layers();
   if (!code) code = value_tables_init();
   if (!code) code = system_variables_init();
   if (!code) code = store_locale_entry();

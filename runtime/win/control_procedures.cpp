@@ -5,8 +5,8 @@
 #include "runtime/expr/field_display.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
-#include "runtime/screens/screen_action.h"
 #include "runtime/win/action_code.h"
+#include "runtime/win/form_access.h"
 #include "runtime/win/input_capture.h"
 #include "runtime/win/window_text.h"
 
@@ -20,7 +20,7 @@ LResult pass_on(std::uint16_t type, WindowHandle control, std::uint32_t message,
   return ui_call_procedure(g_previous[type], control, message, wparam, lparam);
 }
 
-ResultCode deliver(WindowHandle control, ActionCode code) { return dispatch_screen_action(control, code); }
+ResultCode deliver(WindowHandle control, ActionCode code) { return window_form_dispatch(control, code); }
 }  // namespace
 
 void subclass_control(WindowHandle control, std::uint16_t type) {

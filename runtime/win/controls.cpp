@@ -5,8 +5,8 @@
 #include "platform/fs/file_system.h"
 #include "platform/ui/ui.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/screens/control_colour.h"
 #include "runtime/win/action_code.h"
+#include "runtime/win/form_access.h"
 #include "runtime/win/screen_font.h"
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_text.h"
@@ -72,7 +72,7 @@ WindowHandle create_caption_button(WindowHandle window, std::int16_t x, std::int
       return button;
     }
   }
-  if (colour == -1 || register_control_colour(window, control_id, colour) == -1)
+  if (colour == -1 || window_form_control_colour(window, control_id, colour) == -1)
     return create_plain_button(window, x, y, width, height, caption, control_id);
   return child("BUTTON", caption, ws::tab_stop | bs::owner_draw, 0, window, x, y, width, height, control_id);
 }

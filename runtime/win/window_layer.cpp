@@ -1,7 +1,7 @@
 #include "runtime/win/window_layer.h"
 
-#include "runtime/screens/form_table.h"
 #include "runtime/win/control_procedures.h"
+#include "runtime/win/form_access.h"
 #include "runtime/win/input_capture.h"
 #include "runtime/win/message_popup.h"
 #include "runtime/win/owner_button_paint.h"
@@ -14,7 +14,7 @@ void window_layer_reset() {
   close_message_popup();
   release_control_resources(true);
   release_caption_fonts();
-  form_tables_reset();
+  window_form_reset();
   reset_window_stack();
   reset_screen_fonts();
   reset_text_grids();

@@ -1,9 +1,8 @@
 #include "runtime/win/window_procedures.h"
 
 #include "platform/ui/ui.h"
-#include "runtime/screens/form_table.h"
-#include "runtime/screens/screen_action.h"
 #include "runtime/win/action_code.h"
+#include "runtime/win/form_access.h"
 #include "runtime/win/message_loop.h"
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_stack.h"
@@ -11,12 +10,12 @@
 LResult standard_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
   switch (message) {
     case msg::close:
-      if (dispatch_screen_action(window, action_code(action::close_request, 0)) == 0) return 0;
+      if (window_form_dispatch(window, action_code(action::close_request, 0)) == 0) return 0;
       return ui_default_procedure(window, message, wparam, lparam);
     case msg::command:
       if (high_word(wparam) == 0) {
         ActionCode code = action_for_command(low_word(wparam));
-        if (code != 0xFFFF) dispatch_screen_action(window, code);
+        if (code != 0xFFFF) window_form_dispatch(window, code);
       }
       break;
     case msg::hscroll:
@@ -34,13 +33,14 @@ LResult standard_window_procedure(WindowHandle window, std::uint32_t message, WP
     }
     case msg::set_focus: {
       std::uint16_t tag = window_tag(window);
-      if (tag != kNoFormTag && switch_form(static_cast<std::int16_t>(tag)) != kNoForm) register_window(window, tag);
-      std::uint16_t form = current_form();
-      if (tag == kNoFormTag && form != kNoForm && find_window_slot(window) < kWindowSlots) {
+      if (tag != kNoFormTag && window_form_switch(static_cast<std::int16_t>(tag)) != kNoWindowForm)
+        register_window(window, tag);
+      std::uint16_t form = window_form_current();
+      if (tag == kNoFormTag && form != kNoWindowForm && find_window_slot(window) < kWindowSlots) {
         register_window(window, form);
-        dispatch_screen_action(window, action_code(action::first_focus, 0));
+        window_form_dispatch(window, action_code(action::first_focus, 0));
       } else {
-        dispatch_screen_action(window, action_code(action::focus_received, 0));
+        window_form_dispatch(window, action_code(action::focus_received, 0));
       }
       break;
     }
@@ -48,7 +48,7 @@ LResult standard_window_procedure(WindowHandle window, std::uint32_t message, WP
       if (wparam == vk::escape) ui_send_message(window, msg::close, 0, 0);
       break;
     case kWindowPrivateMessage:
-      dispatch_screen_action(window, action_code(action::window_private, static_cast<std::uint8_t>(wparam)));
+      window_form_dispatch(window, action_code(action::window_private, static_cast<std::uint8_t>(wparam)));
       break;
     default:
       break;

@@ -1,7 +1,8 @@
 #pragma once
 // The window procedures shared by all runtime windows: they turn close
 // requests, commands, focus changes, Esc and the private message into screen
-// actions for the form that owns the window, keep the window stack in step
+// actions for the form that owns the window (through the form access the
+// screens layer installs, form_access.h), keep the window stack in step
 // with focus and destruction, and scroll oversized windows.
 #include <cstdint>
 

@@ -228,15 +228,15 @@ TEST_F(ExprTest, ApplicationFunctionHook) {
   // Without a hook the call gives the empty value of its kind.
   EXPECT_EQ(eval("_APP(3)+1"), "N 100");
   EXPECT_EQ(eval("_APP$(3)"), "T ");
-  hook_set_as<ApplicationFunction>(
-      [](StringValue name, std::int16_t argument) -> StringValue {
-        return string_value_format(40, "%.*s:%d", name.length, name.pointer, argument);
-      },
-      hook::app_function);
+  expression_set_application_function([](StringValue name, std::int16_t argument) -> StringValue {
+    return string_value_format(40, "%.*s:%d", name.length, name.pointer, argument);
+  });
   EXPECT_EQ(eval("_APP$(2+1;9)"), "T _APP$:3");
-  hook_set_as<ApplicationFunction>([](StringValue, std::int16_t a) -> StringValue { return string_value_format(8, "%d", a * 2); },
-                                   hook::app_function);
+  expression_set_application_function(
+      [](StringValue, std::int16_t a) -> StringValue { return string_value_format(8, "%d", a * 2); });
   EXPECT_EQ(eval("_TWICE(21)+1"), "N 4300");
+  expression_set_application_function(nullptr);
+  EXPECT_EQ(eval("_APP$(3)"), "T ");
 }
 
 TEST_F(ExprTest, MacroExpansion) {

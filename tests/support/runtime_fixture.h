@@ -23,9 +23,9 @@
 #include "runtime/core/string_value.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/data/builtin_files.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
+#include "runtime/start/layer_install.h"
 #include "runtime/start/runtime_start.h"
 #include "runtime/startup/environment_store.h"
 #include "tests/support/temp_folder.h"
@@ -60,8 +60,8 @@ class RuntimeFixture : public ::testing::Test {
       folder_ = temp_->path;
       if (enter_folder_) temp_->enter();
     }
-    // The files family of the built-ins, as the start wiring registers it.
-    ASSERT_EQ(builtin_files_register(), 0);
+    // The layers' upward interfaces, as the start wiring installs them.
+    ASSERT_EQ(runtime_install_layers(), 0);
     if (started_stack_kib_) {
       pool_configure(started_stack_kib_, 0xFFFF);
       return;

@@ -1,10 +1,10 @@
-#include "runtime/startup/assertions.h"
+#include "runtime/expr/assertions.h"
 
 #include <cstdlib>
 
 #include "platform/ui/ui_constants.h"
 #include "runtime/core/string_value.h"
-#include "runtime/startup/app_log.h"
+#include "runtime/expr/app_log.h"
 #include "runtime/startup/message_box.h"
 
 const char kAssertionLog[] = "assertions.log";

@@ -1,4 +1,4 @@
-#include "runtime/startup/app_log.h"
+#include "runtime/expr/app_log.h"
 
 #include <string>
 

@@ -2,13 +2,13 @@
 #include <regex>
 #include <string>
 
-#include "message_fixture.h"
+#include "tests/startup/message_fixture.h"
 #include "platform/fs/file_system.h"
 #include "runtime/core/value_table.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
-#include "runtime/startup/app_log.h"
-#include "runtime/startup/assertions.h"
+#include "runtime/expr/app_log.h"
+#include "runtime/expr/assertions.h"
 #include "runtime/startup/error_detail.h"
 
 namespace {
