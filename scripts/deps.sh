@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the Debian packages the build needs are installed.
-# usage: scripts/deps.sh run|test
+# usage: scripts/deps.sh run|test|fuzz
 # As root the missing ones are installed with apt-get; otherwise the one
 # apt-get line to run is printed and the script fails.
 set -euo pipefail
@@ -8,8 +8,11 @@ build="cmake g++ ninja-build pkg-config libsdl2-dev libcairo2-dev libfontconfig-
 libsodium-dev fonts-liberation2 fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
 liblua5.4-dev libsqlite3-dev"
 testing="cups cups-client xvfb xauth xdotool socat"
+# The fuzz targets build with clang and its libFuzzer; the test command runs them briefly.
+fuzzing="clang-14 libclang-rt-14-dev"
 wanted="$build"
-[ "${1:-run}" = test ] && wanted="$build $testing"
+[ "${1:-run}" = test ] && wanted="$build $testing $fuzzing"
+[ "${1:-run}" = fuzz ] && wanted="$build $fuzzing"
 missing=""
 for p in $wanted; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
