@@ -269,7 +269,9 @@ StringValue mask_variable_decimals(StringValue mask) {
   StackMark mark = work_stack_mark();
   std::uint16_t end = static_cast<std::uint16_t>(comma + 2);
   std::int32_t n = 0;
-  while (end < mask.length && is_digit(mask.pointer[end])) n = n * 10 + (mask.pointer[end++] - '0');
+  // A run of digits longer than any mask saturates instead of overflowing.
+  for (; end < mask.length && is_digit(mask.pointer[end]); ++end)
+    if (n < 100000) n = n * 10 + (mask.pointer[end] - '0');
   StringValue parameters = env_ready() ? env_read(env::settings, env::maskparms) : sv("");
   std::int32_t decimals = n;
   if (parameters.length) decimals = list_item_int(parameters, ',', static_cast<std::uint16_t>(n + 1 > 0xFFFF ? 0 : n + 1));

@@ -70,6 +70,10 @@ TEST_F(MaskFormat, VariableDecimals) {
   EXPECT_EQ(str(mask_variable_decimals(sv("######,.1"))), "#####.###");
   EXPECT_EQ(str(format_mask(sv("#####,.2"), sv("3.14159"), 1)), "     3.1");
   EXPECT_EQ(str(mask_variable_decimals(sv("##.##"))), "##.##");
+  // A decimals count of more digits than an integer holds (found by fuzzing): every place becomes
+  // a decimal and nothing overflows.
+  env_write(env::settings, env::maskparms, sv(""));
+  EXPECT_EQ(str(mask_variable_decimals(sv("##,.99999999999999999999"))), std::string(24, '#'));
 }
 
 TEST_F(MaskFormat, DefaultMasksAndSpecs) {
