@@ -86,6 +86,40 @@ std::int64_t number_parse(StringValue text) {
   return value;
 }
 
+bool number_text_fits(StringValue text) {
+  if (!text.pointer) return true;
+  std::int16_t precision = number_precision();
+  if (precision < 0) precision = 0;
+  StringValue trimmed = text_trim(text, trim::both);
+  std::uint32_t body = trimmed.length;
+  std::uint32_t zeros = 0;
+  if (const void* d = trimmed.length ? std::memchr(trimmed.pointer, 'D', trimmed.length) : nullptr) {
+    body = static_cast<std::uint32_t>(static_cast<const char*>(d) - trimmed.pointer);
+    std::int16_t count = text_to_int(StringValue{trimmed.pointer + body + 1, static_cast<std::uint16_t>(trimmed.length - body - 1)});
+    zeros = count > 0 ? static_cast<std::uint32_t>(count) : 0;
+  }
+  auto at = [&](std::uint32_t i) { return i < body ? trimmed.pointer[i] : '0'; };
+  const std::uint32_t end = body + zeros;
+  std::uint32_t i = 0;
+  bool negative = false;
+  if (i < end && (at(i) == '-' || at(i) == '+')) negative = at(i++) == '-';
+  // The integer digits and the p fraction digits, as number_parse joins them.
+  const std::uint64_t limit = negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull;
+  std::uint64_t value = 0;
+  auto add = [&](char c) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
+    return true;
+  };
+  while (i < end && is_digit(at(i)))
+    if (!add(at(i++))) return false;
+  std::uint32_t next = i < end && at(i) == '.' ? i + 1 : end;
+  for (std::int16_t k = 0; k < precision; ++k)
+    if (!add(next < end && is_digit(at(next)) ? at(next++) : '0')) return false;
+  return true;
+}
+
 StringValue number_format(std::int64_t n, std::int16_t decimals) {
   std::uint32_t c = decimals > 0 ? static_cast<std::uint32_t>(decimals) : 0;
   char buffer[24];

@@ -7,6 +7,8 @@
 
 // The number form (p decimals) of a decimal text («15D2» = 1500, «12.345» = 12.35); errors give 0.
 std::int64_t number_parse(StringValue text);
+// True when number_parse reads the text within the 64-bit number form (the literal is not cut or wrapped).
+bool number_text_fits(StringValue text);
 // New work-stack text of n with c decimals, trailing decimal zeros dropped (1250, 2 = «12.5»; 0, 2 = «»).
 StringValue number_format(std::int64_t n, std::int16_t decimals);
 // number_format of the top of the stack with p decimals.

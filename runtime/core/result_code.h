@@ -31,6 +31,7 @@ constexpr ResultCode bad_file_number = 151;
 constexpr ResultCode format_failure = 152;
 constexpr ResultCode buffer_overflow = 153;
 constexpr ResultCode unknown_block = 154;
+constexpr ResultCode calculation_error = 155;  // also a number beyond the 64-bit number form
 constexpr ResultCode load_string_error = 156;
 constexpr ResultCode var_name_error = 157;
 constexpr ResultCode bad_command_line = 158;

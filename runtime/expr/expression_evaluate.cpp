@@ -182,6 +182,8 @@ ResultCode evaluate_number_literal(StringValue operand) {
       if (number != 0xFFFF) return number_push_integer(static_cast<std::int16_t>(number));
     }
   }
+  // A literal beyond the number form would wrap to another amount.
+  if (!number_text_fits(operand)) return rc::calculation_error;
   return number_push(number_parse(operand));
 }
 
@@ -276,16 +278,38 @@ bool wildcard_equal(std::string_view left, std::string_view right) {
   return text_contains_upper(left, right.substr(1, next - 1));
 }
 
+using Wide = __int128;
+
+// rounded_divide on 128 bits: a / d rounded half away from zero; 0 when d is 0.
+Wide wide_rounded_divide(Wide a, Wide d) {
+  if (d == 0) return 0;
+  Wide q = a / d;
+  const Wide r = a % d < 0 ? -(a % d) : a % d;
+  const Wide h = (d < 0 ? -d : d) / 2;
+  if (h > 0 && r >= h) q += ((a < 0) == (d < 0)) ? 1 : -1;
+  return q;
+}
+
+// Stores a wide result when it fits the number form; 155 when it does not.
+ResultCode narrow(Wide value, std::int64_t* result) {
+  if (value > INT64_MAX || value < INT64_MIN) return rc::calculation_error;
+  *result = static_cast<std::int64_t>(value);
+  return 0;
+}
+
+// The numeric column of the operator table. Products and quotients are formed on 128 bits, so
+// only a result outside the number form fails, with 155 (a division by zero stays 0).
 ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, std::int64_t* result) {
   const std::int64_t s = number_scale_unit();
   const std::int64_t truth = s;
+  const Wide wa = a, wb = b, ws = s;
   // The 16-bit scale is 0 from _PRECIS 16 on; the integer part then counts as 0.
   auto whole = [s](std::int64_t v) -> std::int64_t { return s == 0 ? 0 : v / s; };
   switch (number) {
-    case op::multiply: *result = rounded_divide(wrap_mul(a, b), s); break;
-    case op::divide: *result = b == 0 ? 0 : rounded_divide(wrap_mul(a, s), b); break;
-    case op::percent: *result = rounded_divide(rounded_divide(wrap_mul(a, b), 100), s); break;
-    case op::less_percent: *result = wrap_sub(a, rounded_divide(rounded_divide(wrap_mul(a, b), 100), s)); break;
+    case op::multiply: return narrow(wide_rounded_divide(wa * wb, ws), result);
+    case op::divide: return narrow(b == 0 ? 0 : wide_rounded_divide(wa * ws, wb), result);
+    case op::percent: return narrow(wide_rounded_divide(wide_rounded_divide(wa * wb, 100), ws), result);
+    case op::less_percent: return narrow(wa - wide_rounded_divide(wide_rounded_divide(wa * wb, 100), ws), result);
     case op::round: {
       // Beyond 18 decimals either way the scale no longer fits 64 bits.
       std::int64_t n = whole(b);
@@ -293,20 +317,23 @@ ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, s
       *result = round_to_decimals(a, static_cast<std::int16_t>(n));
       break;
     }
-    case op::plus: *result = wrap_add(a, b); break;
-    case op::minus: *result = wrap_sub(a, b); break;
+    case op::plus: return narrow(wa + wb, result);
+    case op::minus: return narrow(wa - wb, result);
     case op::greater: *result = a > b ? truth : 0; break;
     case op::less: *result = a < b ? truth : 0; break;
     case op::equal: *result = a == b ? truth : 0; break;
     case op::greater_equal: *result = a >= b ? truth : 0; break;
     case op::less_equal: *result = a <= b ? truth : 0; break;
     case op::not_equal: *result = a != b ? truth : 0; break;
-    case op::bit_and: *result = wrap_mul(whole(a) & whole(b), s); break;
+    case op::bit_and: return narrow(Wide{whole(a) & whole(b)} * ws, result);
     case op::bit_or:
     case op::at: {
       const std::int64_t ia = whole(a), ib = whole(b);
-      *result = (ia & ib) == 0 ? wrap_mul(ia | ib, s) : 0;
-      break;
+      if ((ia & ib) != 0) {
+        *result = 0;
+        break;
+      }
+      return narrow(Wide{ia | ib} * ws, result);
     }
     case op::logical_and: *result = a != 0 && b != 0 ? truth : 0; break;
     case op::logical_or: *result = a != 0 || b != 0 ? truth : 0; break;
@@ -362,6 +389,15 @@ ResultCode apply_texts(std::uint16_t number, StackMark mark, StringValue left, S
   return number_push(truth ? number_scale_unit() : 0);
 }
 
+// An integer variable keeps a whole 16-bit number: the statement's value is the value as stored
+// («N%=2.7» is 3, not 2.7). Pushes it.
+ResultCode push_as_integer(StringValue value) {
+  const std::int64_t s = number_scale_unit();
+  if (s == 0) return work_stack_push(value);
+  const auto whole = static_cast<std::int16_t>(rounded_divide(number_from_value(value), s));
+  return number_push(static_cast<std::int64_t>(whole) * s);
+}
+
 ResultCode assign(Side* left, Side* right) {
   const ExpressionToken* target = &left->token;
   const std::uint16_t kind = target->kind;
@@ -375,6 +411,7 @@ ResultCode assign(Side* left, Side* right) {
     std::uint16_t count = 0;
     code = integer_arguments(target, values, &count);
     if (code == 0) code = array_write(array, values, count, value);
+    if (code == 0 && variable_kind(name) == var_kind::integer) code = push_as_integer(value);
   } else if ((kind & operand::builtin) && target->builtin == kGlobalArrayBuiltin) {
     if (right->text) return rc::incompatible_types;
     std::int32_t position = 0;
@@ -388,6 +425,7 @@ ResultCode assign(Side* left, Side* right) {
   } else if (kind & operand::variable) {
     if (((kind & operand::text) != 0) != right->text) return rc::incompatible_types;
     code = variable_assign(name, value);
+    if (code == 0 && variable_kind(name) == var_kind::integer) code = push_as_integer(value);
   } else {
     code = rc::syntax_error;
   }

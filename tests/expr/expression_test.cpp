@@ -4,6 +4,7 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_lexer.h"
+#include "runtime/expr/variable_arrays.h"
 #include "tests/expr/expr_fixture.h"
 
 namespace {
@@ -134,11 +135,38 @@ TEST_F(ExprTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
   EXPECT_EQ(eval("A=1"), "N 100");  // the evaluator is usable again
 }
 
-TEST_F(ExprTest, ArithmeticWrapsInsteadOfOverflowing) {
-  EXPECT_EQ(eval("99999999999999*99999999999999").substr(0, 2), "N ");
-  EXPECT_EQ(eval("90000000000000000+90000000000000000").substr(0, 2), "N ");
+TEST_F(ExprTest, NumbersBeyondTheNumberFormFailInsteadOfWrapping) {
+  const Case cases[] = {
+      {"99999999999999999999999", "E 155"},
+      {"92233720368547758.08", "E 155"},
+      {"1D30", "E 155"},
+      {"92233720368547758*92233720368547758", "E 155"},
+      {"99999999999999*99999999999999", "E 155"},
+      {"90000000000000000+90000000000000000", "E 155"},
+      {"-90000000000000000-90000000000000000", "E 155"},
+      {"92233720368547758/.01", "E 155"},
+      {"92233720368547758%200", "E 155"},
+      // At the edges and where only the intermediate product is wide, the amount is exact.
+      {"92233720368547758.07", "N 9223372036854775807"},
+      {"-92233720368547758.07", "N -9223372036854775807"},
+      {"92233720368547758*.5", "N 4611686018427387900"},
+      {"50000000000000000%50", "N 2500000000000000000"},
+      {"10/0", "N 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
   EXPECT_EQ(eval("1.5!99"), eval("1.5!18"));
   EXPECT_EQ(eval("1234!-99"), eval("1234!-16"));
+}
+
+TEST_F(ExprTest, AnAssignmentGivesTheValueAsStored) {
+  const Case cases[] = {
+      {"N%=2.7", "N 300"}, {"N%", "N 300"}, {"M%=-2.5", "N -300"}, {"A#=2.7", "N 270"}, {"B=C%=7.6", "N 800"},
+      {"B", "N 800"}, {"Z%(1)=4.4", "N 400"}, {"Z%(1)", "N 400"}, {"W#(1)=4.4", "N 440"},
+  };
+  const std::int32_t bound = 3;
+  ASSERT_EQ(array_create(sv("Z%("), &bound, 1, 0), 0);
+  ASSERT_EQ(array_create(sv("W#("), &bound, 1, 0), 0);
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
 TEST_F(ExprTest, FullWorkStackIsReportedNotOverrun) {

@@ -260,8 +260,12 @@ TEST_F(HostileExpr, ScalesThatDoNotFitDivideByNothing) {
   for (std::int16_t precision : {16, 17, 40, 100, 32767}) {
     SCOPED_TRACE(precision);
     state_word_set(sysvar::precis, precision);
-    for (const char* text : {"1.5!2", "1!0", "1!-16", "5&3", "5|3", "5@3", "5@@3", "12.5*2", "7/2", "Z%(1)=5"})
-      EXPECT_LT(expression_evaluate(sv(text)), 128) << text;
+    // From 19 places on even the literal 1 is beyond the number form: 155, never a wrapped amount.
+    for (const char* text : {"1.5!2", "1!0", "1!-16", "5&3", "5|3", "5@3", "5@@3", "12.5*2", "7/2", "Z%(1)=5"}) {
+      const ResultCode code = expression_evaluate(sv(text));
+      if (precision <= 18) EXPECT_LT(code, 128) << text;
+      else EXPECT_EQ(code, rc::calculation_error) << text;
+    }
     work_stack_release(mark_);
   }
   state_word_set(sysvar::precis, 2);
