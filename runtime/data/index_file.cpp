@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fs/file_replace.h"
 #include "platform/fs/file_system.h"
 #include "runtime/core/memory_pool.h"
 
@@ -123,23 +124,21 @@ std::uint64_t index_file_size(const IndexArrays* index) {
   return 8ull + 4ull * index->free_count + 4ull * index->live * index->keys;
 }
 
-ResultCode index_save(const IndexArrays* index, StringValue path, bool sync) {
-  std::string temporary(sv_view(path));
-  temporary += ".new";
-  FILE* stream = nullptr;
-  if (fs_open_stream(temporary, "wb", &stream) != fs_code::ok) return rc::write_error;
-  auto* arrays = const_cast<IndexArrays*>(index);
+namespace {
+// The index file's content: the header, the free numbers, the key arrays.
+bool write_index(FILE* stream, void* context) {
+  auto* index = static_cast<IndexArrays*>(context);
   std::uint32_t header[2] = {index->free_count, index->live};
-  bool written = write_words(stream, header, 2) && write_words(stream, index_free_numbers(arrays), index->free_count);
+  bool written = write_words(stream, header, 2) && write_words(stream, index_free_numbers(index), index->free_count);
   for (std::uint16_t k = 1; written && k <= index->keys; ++k)
-    written = write_words(stream, index_key_array(arrays, k), index->live);
-  if (written) written = sync ? fs_sync_stream(stream) == fs_code::ok : std::fflush(stream) == 0;
-  if (std::fclose(stream) != 0) written = false;
-  if (!written || fs_rename(temporary, sv_view(path), true) != fs_code::ok) {
-    fs_delete(temporary);
-    return rc::write_error;
-  }
-  return 0;
+    written = write_words(stream, index_key_array(index, k), index->live);
+  return written;
+}
+}  // namespace
+
+ResultCode index_save(const IndexArrays* index, StringValue path, bool sync) {
+  FsCode code = fs_replace_file(sv_view(path), write_index, const_cast<IndexArrays*>(index), sync);
+  return code == fs_code::ok ? 0 : rc::write_error;
 }
 
 void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t position, std::uint32_t number) {

@@ -39,8 +39,9 @@ ResultCode index_resize(IndexArrays** index);
 // Reads an index file of K keys; record numbers must lie below record_count. 136 for a file whose
 // size or contents do not fit (the index is then left null), 145 without memory.
 ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record_count, IndexArrays** index);
-// Writes the index in the file layout to a temporary file beside path, then renames it over path;
-// with sync the bytes reach the disk before the rename. 137 when writing fails (path is then untouched).
+// Writes the index in the file layout through fs_replace_file: a temporary file beside path renamed
+// over it; with sync the bytes reach the disk before the rename and the folder after it. 137 when
+// writing fails (path is then untouched, unless only the folder sync after the rename failed).
 ResultCode index_save(const IndexArrays* index, StringValue path, bool sync);
 // Bytes of the file layout: 8 + 4 F + 4 N K.
 std::uint64_t index_file_size(const IndexArrays* index);

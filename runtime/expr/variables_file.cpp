@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/file_replace.h"
 #include "platform/fs/file_system.h"
 #include "platform/text/encoding.h"
 #include "runtime/core/delimited_list.h"
@@ -129,25 +130,9 @@ ResultCode listed_assignment(StringValue item, const std::string& name, std::str
   return code;
 }
 
-// Writes content to a new file in the target's folder and renames it over the target.
+// Replaces the target's content safely (synced temporary renamed over it, folder synced).
 ResultCode replace_file(const std::string& path, const std::string& content) {
-  const std::size_t slash = path.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  std::string temporary;
-  if (fs_temp_name(folder, "SAV", &temporary) != fs_code::ok) return rc::file_io;
-  FILE* stream = nullptr;
-  bool ok = fs_open_stream(temporary, "wb", &stream) == fs_code::ok && stream;
-  if (ok) {
-    ok = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
-    ok = fs_sync_stream(stream) == fs_code::ok && ok;
-    ok = std::fclose(stream) == 0 && ok;
-  }
-  if (ok) ok = fs_rename(temporary, path, true) == fs_code::ok;
-  if (!ok) {
-    fs_delete(temporary);
-    return rc::file_io;
-  }
-  return 0;
+  return fs_replace_file_bytes(path, content, true) == fs_code::ok ? 0 : rc::file_io;
 }
 
 }  // namespace
