@@ -1,6 +1,7 @@
 #pragma once
-// Modal message boxes and pop-up menus. Both run their own message loop on
-// the one thread until answered; the owner is disabled meanwhile.
+// Modal message boxes, the list choice dialog and pop-up menus. Each runs the
+// window system's one nested modal loop on the one thread until answered; the
+// owner of a box or dialog is disabled meanwhile.
 #include <cstdint>
 
 #include "platform/ui/ui_constants.h"

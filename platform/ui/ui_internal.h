@@ -178,5 +178,8 @@ GfxBrush ui_control_colour(WindowHandle control, std::uint32_t message, GfxDc dc
 // The test driver's turn at an idle moment: false when it has nothing it can do now.
 bool ui_driver_run_step();
 bool ui_driver_has_steps();
-// Runs a nested modal loop until *done is set or msg::quit arrives (then re-posted); false on quit.
-bool ui_modal_loop(const bool* done);
+// Sees each message of a modal loop before translation and dispatch; true when it took the message.
+using ModalFilter = bool (*)(const Message& message, void* context);
+// Runs the nested modal loop until *done is set, window (when not 0) is destroyed or msg::quit arrives
+// (then posted again for the loops around it); false on quit. filter (may be null) sees every message first.
+bool ui_modal_loop(const bool* done, WindowHandle window, ModalFilter filter, void* context);

@@ -21,6 +21,15 @@ void finish(WindowHandle window, bool chosen) {
   s->done = true;
 }
 
+// Enter chooses the current row and Esc cancels, wherever the focus is in the dialog.
+bool list_filter(const Message& m, void* context) {
+  WindowHandle dialog = *static_cast<WindowHandle*>(context);
+  if (m.message != msg::key_down || !ui_is_within(m.window, dialog) || (m.wparam != vk::enter && m.wparam != vk::escape))
+    return false;
+  finish(dialog, m.wparam == vk::enter);
+  return true;
+}
+
 }  // namespace
 
 LResult ui_list_dialog_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
@@ -78,25 +87,7 @@ std::int32_t ui_choose_from_list(WindowHandle owner, const char* title, const ch
   if (owner_was_enabled) ui_enable_window(owner, false);
   ui_show_window(dialog, show::show);
   ui_set_focus(list);
-  Message m;
-  bool quit = false;
-  while (!state.done && ui_is_window(dialog)) {
-    if (!ui_peek_message(&m, 0, pm::remove)) {
-      ui_wait_message();
-      continue;
-    }
-    if (m.message == msg::quit) {
-      ui_post_quit(static_cast<std::int32_t>(m.wparam));
-      quit = true;
-      break;
-    }
-    if (m.message == msg::key_down && ui_is_within(m.window, dialog) && (m.wparam == vk::enter || m.wparam == vk::escape)) {
-      finish(dialog, m.wparam == vk::enter);
-      continue;
-    }
-    ui_translate_message(m);
-    ui_dispatch_message(m);
-  }
+  bool quit = !ui_modal_loop(&state.done, dialog, list_filter, &dialog);
   std::int32_t result = -1;
   if (!quit && state.chosen && ui_is_window(list)) result = static_cast<std::int32_t>(ui_send_message(list, lb::get_cur_sel, 0, 0));
   if (owner_was_enabled && ui_is_window(owner)) ui_enable_window(owner, true);

@@ -77,6 +77,15 @@ void menu_key(std::uint16_t key) {
   }
 }
 
+// Every key goes to the menu: key downs move or choose, the rest of the keyboard is swallowed.
+bool menu_filter(const Message& m, void*) {
+  if (m.message == msg::key_down) {
+    menu_key(static_cast<std::uint16_t>(m.wparam));
+    return true;
+  }
+  return m.message == msg::key_up || m.message == msg::character;
+}
+
 }  // namespace
 
 LResult ui_menu_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
@@ -194,25 +203,7 @@ std::int32_t ui_track_popup_menu(MenuHandle menu, std::uint32_t flags, std::int3
   ui_show_window(window, show::no_activate);
   ui_bring_to_top(window);
   ui_set_capture(window);
-  bool quit = false;
-  Message message;
-  while (!state.done && ui_is_window(window)) {
-    if (!ui_peek_message(&message, 0, pm::remove)) {
-      ui_wait_message();
-      continue;
-    }
-    if (message.message == msg::quit) {
-      ui_post_quit(static_cast<std::int32_t>(message.wparam));
-      quit = true;
-      break;
-    }
-    if (message.message == msg::key_down) {
-      menu_key(static_cast<std::uint16_t>(message.wparam));
-      continue;
-    }
-    if (message.message == msg::key_up || message.message == msg::character) continue;
-    ui_dispatch_message(message);
-  }
+  bool quit = !ui_modal_loop(&state.done, window, menu_filter, nullptr);
   tracking = nullptr;
   if (ui_get_capture() == window) {
     ui.capture = 0;

@@ -127,6 +127,9 @@ bool dialog_key(WindowHandle box, const Message& m) {
   }
 }
 
+// The box's own keys come before translation.
+bool box_filter(const Message& m, void* context) { return dialog_key(*static_cast<WindowHandle*>(context), m); }
+
 }  // namespace
 
 LResult ui_message_box_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
@@ -235,22 +238,7 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
   ui_show_window(box, show::show);
   if (default_button) ui_set_focus(default_button);
 
-  bool quit = false;
-  Message m;
-  while (!state.done && ui_is_window(box)) {
-    if (!ui_peek_message(&m, 0, pm::remove)) {
-      ui_wait_message();
-      continue;
-    }
-    if (m.message == msg::quit) {
-      ui_post_quit(static_cast<std::int32_t>(m.wparam));
-      quit = true;
-      break;
-    }
-    if (dialog_key(box, m)) continue;
-    ui_translate_message(m);
-    ui_dispatch_message(m);
-  }
+  bool quit = !ui_modal_loop(&state.done, box, box_filter, &box);
   std::int32_t result = quit ? 0 : state.answer;
   if (owner_was_enabled && ui_is_window(owner)) ui_enable_window(owner, true);
   if (ui_is_window(box)) {
@@ -259,21 +247,4 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
   }
   if (owner_was_enabled && ui_is_window(owner) && ui_is_visible(owner)) ui_set_active(owner);
   return result;
-}
-
-bool ui_modal_loop(const bool* done) {
-  Message m;
-  while (!*done) {
-    if (!ui_peek_message(&m, 0, pm::remove)) {
-      ui_wait_message();
-      continue;
-    }
-    if (m.message == msg::quit) {
-      ui_post_quit(static_cast<std::int32_t>(m.wparam));
-      return false;
-    }
-    ui_translate_message(m);
-    ui_dispatch_message(m);
-  }
-  return true;
 }
