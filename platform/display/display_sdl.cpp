@@ -148,6 +148,10 @@ void translate(const SDL_Event& sdl_event) {
 }
 
 bool sdl_open(const DisplayConfig& config, std::int32_t* width, std::int32_t* height) {
+  // The screen is painted in software: the window's own frame buffer (XShm on X11) is all it needs.
+  // Without this SDL builds its frame buffer on an OpenGL texture and loads the GL drivers (the
+  // software one: LLVM included) only to copy the same pixels. The environment can still ask for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   std::uint32_t flags = SDL_WINDOW_SHOWN;

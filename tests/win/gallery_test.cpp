@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -249,9 +250,11 @@ TEST_F(GalleryTest, RealWindowUnderXvfbTakesAClickAndClosesThroughItsCloseBox) {
   }
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
-  // SDL's own libraries (D-Bus) keep a few allocations to the end: leak checks belong to the in-process tests.
-  Child gallery = spawn({kGallery, "--print-layout"},
-                        {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"}, true);
+  // The gallery runs with the sanitizer options of the test command, leak checks included; the leaks of
+  // third-party libraries (SDL's D-Bus connection) are suppressed by the test command's one file.
+  std::vector<std::string> environment{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"};
+  if (!std::getenv("LSAN_OPTIONS")) environment.push_back("LSAN_OPTIONS=suppressions=" TALLYRA_SOURCE_DIR "/tests/lsan.supp");
+  Child gallery = spawn({kGallery, "--print-layout"}, environment, true);
   ASSERT_GT(gallery.pid, 0);
   bool ready = read_until(&gallery, "ready", 60000);
   EXPECT_TRUE(ready) << gallery.seen;
