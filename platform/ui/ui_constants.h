@@ -212,6 +212,7 @@ constexpr std::uint32_t center_image = 0x200;
 namespace lbs {
 constexpr std::uint32_t notify = 0x0001;   // notifications are always sent; kept for callers
 constexpr std::uint32_t sort = 0x0002;
+constexpr std::uint32_t no_integral_height = 0x0100;  // keep the given height (a part of a row may show)
 }  // namespace lbs
 namespace lb {
 constexpr std::uint32_t add_string = 0x0180;      // lparam: const char*; result: row index

@@ -11,7 +11,7 @@ bool ui_menu_item_rect(const char* caption, GfxRect* rect);
 
 namespace {
 
-enum class StepKind { click_id, click_caption, click_at, double_click_row, key, type, wait_top, read_text, screenshot, call, close_active };
+enum class StepKind { click_id, click_caption, click_at, double_click_row, wheel, key, type, wait_top, read_text, screenshot, call, close_active };
 
 struct Step {
   StepKind kind = StepKind::call;
@@ -38,6 +38,7 @@ const char* kind_name(StepKind kind) {
     case StepKind::click_caption: return "click caption";
     case StepKind::click_at: return "click at";
     case StepKind::double_click_row: return "double-click row";
+    case StepKind::wheel: return "wheel";
     case StepKind::key: return "key";
     case StepKind::type: return "type";
     case StepKind::wait_top: return "wait for top window";
@@ -195,6 +196,20 @@ bool run(const Step& s) {
       click(p.x, p.y, true);
       return true;
     }
+    case StepKind::wheel: {
+      WindowHandle w = find_by_id(s.id);
+      if (!w) {
+        fail("no visible control with id " + std::to_string(s.id));
+        return true;
+      }
+      GfxRect rect = ui_get_window_rect(w);
+      inject(display_event::mouse_move, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 0);
+      DisplayEvent e{};
+      e.kind = display_event::wheel;
+      e.y = s.row;
+      display_inject_event(e);
+      return true;
+    }
     case StepKind::key:
       press(s.key, s.modifiers);
       return true;
@@ -292,6 +307,14 @@ void ui_driver_click_at(std::int32_t x, std::int32_t y, bool double_click) {
   s.x = x;
   s.y = y;
   s.twice = double_click;
+  add(s);
+}
+
+void ui_driver_wheel(std::uint16_t id, std::int32_t steps) {
+  Step s;
+  s.kind = StepKind::wheel;
+  s.id = id;
+  s.row = steps;
   add(s);
 }
 

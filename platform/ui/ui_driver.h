@@ -18,6 +18,9 @@ void ui_driver_click_caption(const char* caption);
 void ui_driver_click_at(std::int32_t x, std::int32_t y, bool double_click);
 // Double-clicks row (0-based) of the list box with that id in the active window.
 void ui_driver_double_click_row(std::uint16_t id, std::int32_t row);
+// Moves the pointer over the visible control with that id and turns the wheel by steps notches
+// (positive: away from the user).
+void ui_driver_wheel(std::uint16_t id, std::int32_t steps);
 // Presses and releases a key with display_mod:: modifiers held.
 void ui_driver_key(std::uint16_t virtual_key, std::uint8_t modifiers);
 // Types Windows-1252 text (as text input, one event per character).

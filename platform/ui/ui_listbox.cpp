@@ -1,6 +1,9 @@
 // The "LISTBOX" control: rows of Windows-1252 text with a current row, a row
-// height, keyboard and mouse choice, a vertical scroll bar, and the
-// notifications lbn::sel_change and lbn::dbl_clk to the parent (always sent).
+// height, keyboard and mouse choice, the mouse wheel, a vertical scroll bar,
+// and the notifications lbn::sel_change and lbn::dbl_clk to the parent (always
+// sent). Unless lbs::no_integral_height is given, the box keeps a height of
+// whole rows, so that its last row, scrolled into view, ends at the bottom edge
+// and no blank part of a row shows below it.
 #include <algorithm>
 #include <cstring>
 
@@ -28,6 +31,18 @@ void update_bar(WindowHandle window) {
   ui_set_scroll_range(window, sb::vert, 0, std::max(0, count(r) - 1), true);
   ui_set_scroll_page(window, sb::vert, page);
   ui_set_scroll_pos(window, sb::vert, r->control.top, true);
+}
+
+// Shrinks the box to whole rows (never below one row).
+void fit_whole_rows(WindowHandle window) {
+  WindowRecord* r = ui_record(window);
+  if (!r || (r->style & lbs::no_integral_height)) return;
+  std::int32_t h = row_height(r), client = ui_get_client_rect(window).bottom;
+  std::int32_t extra = client > h ? client % h : 0;
+  if (extra == 0) return;
+  GfxRect outer = r->rect;
+  ui_set_window_pos(window, 0, 0, 0, outer.right - outer.left, outer.bottom - outer.top - extra,
+                    swp::no_move | swp::no_zorder | swp::no_activate);
 }
 
 void set_top(WindowHandle window, std::int32_t top) {
@@ -125,6 +140,7 @@ LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam 
   if (!r) return 0;
   switch (message) {
     case msg::create:
+      fit_whole_rows(window);
       update_bar(window);
       return 0;
     case msg::paint:
@@ -133,6 +149,7 @@ LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam 
     case msg::erase_background:
       return 1;
     case msg::size:
+      fit_whole_rows(window);
       set_top(window, r->control.top);
       return 0;
     case msg::left_down: {
@@ -166,8 +183,9 @@ LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam 
       return 0;
     }
     case msg::mouse_wheel: {
-      std::int16_t steps = static_cast<std::int16_t>(high_word(wparam));
-      set_top(window, r->control.top - steps / 40);
+      // Three rows a notch (120), away from the user scrolling up; the current row stays.
+      std::int16_t delta = static_cast<std::int16_t>(high_word(wparam));
+      set_top(window, r->control.top - delta * 3 / 120);
       return 0;
     }
     case msg::vscroll: {
@@ -193,6 +211,7 @@ LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam 
     case msg::set_font: {
       LResult result = ui_default_procedure(window, message, wparam, lparam);
       ui_invalidate(window, nullptr, true);
+      fit_whole_rows(window);
       update_bar(window);
       return result;
     }
@@ -249,6 +268,7 @@ LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam 
     case lb::set_item_height:
       r->control.item_height = std::clamp(static_cast<std::int32_t>(lparam), 1, 255);
       ui_invalidate(window, nullptr, true);
+      fit_whole_rows(window);
       update_bar(window);
       return 0;
     case lb::get_item_height:

@@ -208,7 +208,9 @@ void convert(const DisplayEvent& e) {
       break;
     }
     case display_event::wheel: {
-      WindowHandle target = keyboard_target();
+      // The wheel scrolls what is under the pointer (a list box need not have the focus), else the focus.
+      WindowHandle target = ui_window_from_point(GfxPoint{display_mouse_x(), display_mouse_y()});
+      if (!input_allowed(target)) target = keyboard_target();
       if (target) queue_input(make(target, msg::mouse_wheel, make_wparam(0, static_cast<std::uint16_t>(e.y * 120)), 0));
       break;
     }

@@ -334,6 +334,44 @@ TEST_F(UiControls, ListBoxRowsCurrentRowAndDoubleClick) {
   EXPECT_EQ(ui_send_message(list, lb::get_count, 0, 0), 0);
 }
 
+// The wheel scrolls the list box under the pointer although the focus is elsewhere, three rows a
+// notch; scrolled to its end, the last row ends at the bottom edge (the box keeps whole rows).
+TEST_F(UiControls, ListBoxWheelAndEndShowNoBlankRow) {
+  WindowHandle field = edit(0);
+  WindowHandle list = ui_create_window(ws_ex::client_edge, "LISTBOX", "", ws::child | ws::visible | ws::vscroll,
+                                       10, 60, 200, 100, form_, 3350, nullptr);
+  for (const char* row : {"Ana", "Luis", "Marta", "Pedro", "Rosa", "Sara", "Tomas", "Vera", "Yago", "Zoe"})
+    ui_send_message(list, lb::add_string, 0, reinterpret_cast<LParam>(row));
+  ui_send_message(list, lb::set_item_height, 0, 28);
+  std::int32_t h = 28, client = ui_get_client_rect(list).bottom;
+  EXPECT_EQ(client % h, 0) << client;
+  EXPECT_EQ(client / h, 3);
+  struct Turn {
+    std::int32_t notches, top;
+  } turns[] = {{-1, 3}, {-1, 6}, {-5, 7}, {1, 4}, {4, 0}};
+  for (const Turn& t : turns) {
+    ui_driver_wheel(3350, t.notches);
+    drive();
+    EXPECT_EQ(ui_send_message(list, lb::get_top_index, 0, 0), t.top) << t.notches;
+    EXPECT_EQ(ui_get_scroll_pos(list, sb::vert), t.top);
+  }
+  EXPECT_EQ(ui_get_focus(), field);
+  EXPECT_EQ(ui_send_message(list, lb::get_cur_sel, 0, 0), -1);
+  // Keys to the end: the last row is the bottom one and ends at the edge.
+  ui_set_focus(list);
+  for (int i = 0; i < 12; ++i) ui_driver_key(vk::down, 0);
+  drive();
+  std::int32_t top = static_cast<std::int32_t>(ui_send_message(list, lb::get_top_index, 0, 0));
+  EXPECT_EQ(ui_send_message(list, lb::get_cur_sel, 0, 0), 9);
+  EXPECT_EQ((10 - top) * h, ui_get_client_rect(list).bottom);
+  // With lbs::no_integral_height the box keeps the height it was given.
+  WindowHandle free_height = ui_create_window(ws_ex::client_edge, "LISTBOX", "",
+                                              ws::child | ws::visible | lbs::no_integral_height, 220, 60, 200, 100,
+                                              form_, 3351, nullptr);
+  ui_send_message(free_height, lb::set_item_height, 0, 28);
+  EXPECT_EQ(ui_get_window_rect(free_height).bottom - ui_get_window_rect(free_height).top, 100);
+}
+
 TEST_F(UiControls, StaticLabelPaintsTextInItsColour) {
   parent_brush = gfx_create_brush(gfx_rgb(255, 255, 0));
   WindowHandle label = ui_create_window(0, "STATIC", "Total", ws::child | ws::visible | ss::center, 10, 200, 200, 40, form_, 4000, nullptr);
