@@ -46,6 +46,9 @@ SerialCode serial_write(SerialPort port, const char* bytes, std::size_t length, 
 // Reads what has arrived, at most capacity bytes, without waiting; *count 0 when nothing has.
 // Codes: io, invalid.
 SerialCode serial_read(SerialPort port, char* buffer, std::size_t capacity, std::size_t* count);
+// Waits at most wait_ms for bytes to arrive (returns at once when some wait): *readable tells whether
+// any do. Codes: io, invalid.
+SerialCode serial_wait(SerialPort port, std::uint32_t wait_ms, bool* readable);
 // Bytes waiting to be read and whether a line error (overrun, parity, framing, break) happened since
 // the last call. Codes: io, invalid.
 SerialCode serial_status(SerialPort port, std::uint32_t* waiting, bool* line_error);

@@ -141,6 +141,17 @@ SerialCode serial_read(SerialPort port, char* buffer, std::size_t capacity, std:
   return serial_code::ok;
 }
 
+SerialCode serial_wait(SerialPort port, std::uint32_t wait_ms, bool* readable) {
+  PortRecord* r = port_of(port);
+  if (!r || !readable) return serial_code::invalid;
+  *readable = false;
+  pollfd p{r->fd, POLLIN, 0};
+  int ready = ::poll(&p, 1, static_cast<int>(wait_ms > 60000 ? 60000 : wait_ms));
+  if (ready < 0 && errno != EINTR) return serial_code::io;
+  *readable = ready > 0 && (p.revents & POLLIN);
+  return serial_code::ok;
+}
+
 SerialCode serial_status(SerialPort port, std::uint32_t* waiting, bool* line_error) {
   PortRecord* r = port_of(port);
   if (!r || !waiting || !line_error) return serial_code::invalid;
