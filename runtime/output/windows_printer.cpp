@@ -117,7 +117,8 @@ void drop_document(bool finish, ResultCode* result) {
     std::string text(sv_view(message_text(sv("0151 El documento se ha guardado en"))));
     text += "\r\n";
     text += saved;
-    message_box(sv(text), sv(""), box_kind::information);
+    std::string caption(sv_view(message_text(sv("0012"))));
+    message_box(sv(text), sv(caption), box_kind::information);
     work_stack_release(mark);
   }
 }
