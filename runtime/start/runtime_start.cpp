@@ -14,6 +14,7 @@
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/font_file.h"
+#include "runtime/output/device_reset.h"
 #include "runtime/start/layer_install.h"
 #include "runtime/startup/about_help.h"
 #include "runtime/startup/app_identity.h"
@@ -140,6 +141,7 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
 
 ResultCode runtime_shutdown() {
   data_files_close_all();
+  output_devices_reset();
   window_layer_reset();
   arrays_free_all();
   update_relations_forget();
