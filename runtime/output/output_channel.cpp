@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/print/print.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
 #include "runtime/core/option_scan.h"
@@ -18,7 +19,7 @@
 #include "runtime/core/text_scan.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/output/device_backend.h"
@@ -140,7 +141,9 @@ void send_codes(OutputChannel* channel, const std::uint16_t* codes, std::size_t 
 // into the printer's sequences (or removed without control codes). PDF takes the text as it is.
 std::string device_bytes(const OutputChannel* channel, StringValue text) {
   std::string out;
-  if (channel->kind & device_kind::pdf) return std::string(view(text));
+  // PDF and the graphics printer take the text as it is: the graphics printer turns the control
+  // characters at the start of a line into font changes itself.
+  if ((channel->kind & device_kind::pdf) || channel->kind == device_kind::classified) return std::string(view(text));
   const bool codes = (channel->kind & device_kind::control_codes) != 0;
   const char* to = codes ? kTranslateCodes : kTranslatePlain;
   out.reserve(text.length);
@@ -181,7 +184,8 @@ ResultCode open_file_device(OutputChannel* channel, bool plain) {
     path = std::string(view(resolve_device_name(sv(channel->name))));
     work_stack_release(mark);
     // A port that names no other device is the system's printer device of its number.
-    if (path == channel->name && channel->printer_index) path = "/dev/lp" + std::to_string(channel->printer_index - 1);
+    PrintPortRoute route;
+    if (path == channel->name && print_port_route(channel->name, "", &route) == print_code::ok) path = route.name;
   } else if (plain && !in_list(kAppendedExtensions, extension_of(path), true)) {
     // Rewritten: emptied in place rather than deleted, so that a device node named as a
     // file is never removed.
@@ -295,6 +299,14 @@ OutputChannel open_channel(StringValue device_string) {
     channel.view = answer.pointer && answer.length && is_yes_letter(answer) ? 1 : 0;
   }
   ResultCode code = 0;
+  if ((channel.kind & device_kind::port) && !print_to_file_mode()) {
+    // A port whose variable names a spooler destination prints raw to it.
+    const StringValue value = resolve_device_name(sv(channel.name));
+    PrintPortRoute route;
+    if (value.length && view(value) != channel.name &&
+        print_port_route(channel.name, view(value), &route) == print_code::ok && route.destination)
+      channel.kind = static_cast<std::uint8_t>((channel.kind & ~(device_kind::file | device_kind::spooler)) | device_kind::spooler);
+  }
   if (channel.kind & device_kind::file) {
     code = open_file_device(&channel, !(channel.kind & device_kind::port) && !(channel.kind & device_kind::control_codes));
   } else if (channel.kind & device_kind::controller) {

@@ -18,7 +18,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"

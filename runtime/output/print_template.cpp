@@ -8,7 +8,7 @@
 
 #include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"

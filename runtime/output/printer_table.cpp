@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/work_stack.h"
-#include "runtime/data/file_channel.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/path_files.h"
