@@ -8,6 +8,7 @@
 #include "tools/tool_export.h"
 #include "tools/tool_import.h"
 #include "tools/tool_output.h"
+#include "tools/tool_print.h"
 #include "tools/tool_reorg.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct CommandEntry {
 
 const CommandEntry kCommands[] = {
     {"eval", tool_eval, kEvalUsage},       {"export", tool_export, kExportUsage}, {"import", tool_import, kImportUsage},
-    {"check", tool_check, kCheckUsage},    {"reorg", tool_reorg, kReorgUsage},
+    {"check", tool_check, kCheckUsage},    {"reorg", tool_reorg, kReorgUsage},   {"print", tool_print, kPrintUsage},
 };
 
 std::string full_usage() {

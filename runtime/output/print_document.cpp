@@ -26,7 +26,7 @@
 #include "runtime/output/output_channel.h"
 #include "runtime/output/print_fields.h"
 #include "runtime/output/print_template.h"
-#include "runtime/startup/assertions.h"
+#include "runtime/expr/assertions.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/message_catalogue.h"
