@@ -1,3 +1,48 @@
+// The work stack: the last-in first-out arena of every run-time text.
+//
+// DESIGN NOTES
+//
+// 1. What this module owns. Two pool blocks of owner work_stack, made by
+//    work_stack_create (from pool_init) and freed by work_stack_destroy: the
+//    text area of capacity KiB and the entry table of capacity entries (one
+//    entry per KiB). Entry 0 is a sentinel of length 0 at the start of the
+//    text area; a mark is the index of the top entry.
+//
+// 2. Entries. An entry is a StringValue whose bytes lie in the text area,
+//    each starting on a 4-byte boundary right behind the one below it. The
+//    free pointer is the end of the top entry (rounded up to 4). Pushing
+//    copies bytes in (memmove: the source may lie in the stack itself);
+//    releasing moves the top and the free pointer back and frees nothing.
+//
+// 3. States. Not created: no blocks, every push answers 145, work_stack_top
+//    an error value, work_stack_available 0. Created: top 0 (empty) up to
+//    capacity - 1 (every entry slot used; the text area always keeps at least
+//    4 bytes free); a push that does not fit answers 145 and changes nothing.
+//
+// 4. The rule of marks. A function that pushes takes a mark on entry and
+//    releases to it on every way out; a result is handed down with
+//    work_stack_return (release, then push the value: a value lying above the
+//    mark is copied down safely because the copy moves towards lower
+//    addresses). A text taken from the stack stays valid until the stack is
+//    released below its entry. A release to a mark above the top, or to
+//    0xFFFF, changes nothing, so a stale mark cannot corrupt the stack.
+//
+// 5. The two-pass keep. work_stack_keep moves several values down above a
+//    mark. Pass 1 pushes a copy of each value above everything (the values
+//    may lie anywhere, between the mark and the top included); pass 2
+//    releases to the mark and pushes the copies again, in order. Copy k of
+//    pass 2 ends at or below where copy k + 1 of pass 1 starts, so no copy is
+//    overwritten before it is read. Without entries above the mark one pass is
+//    enough.
+//
+// 6. Crash model. Memory only: nothing survives the process, and nothing on
+//    disk depends on the stack. A mark left unreleased is not a crash but a
+//    leak of stack room until the caller's own release; tests check that every
+//    path returns the stack to its mark.
+//
+// Invariants: entries[0..top] lie in order, each inside the text area and
+// ending at or below free_pointer; free_pointer is entry_end(top);
+// top <= capacity - 1 after every operation.
 #include "runtime/core/work_stack.h"
 
 #include <cstring>

@@ -1,3 +1,66 @@
+// Data files: the control blocks and every operation on records and indexes.
+//
+// DESIGN NOTES
+//
+// 1. What this module owns. One control block per dictionary file
+//    (DataFileControl, dict::max_files of them in one pool block of owner 19,
+//    made on first use and freed when the last file closes). An open block owns
+//    its data channel, its index arrays (IndexArrays, in the pool), its record
+//    cache and, for an exclusive open, its lock file "<name>.lock". The record
+//    buffers belong to record_buffer.cpp; this module reads buffer 1 (the
+//    working record) and writes buffer 2 (the record as read).
+//
+// 2. Files on disk. The data file is fixed-length records, record n at n * L,
+//    no header; a first byte 27 marks a deleted record. The index file is the
+//    header (free count, live count), the free record numbers, then one array
+//    of the live record numbers per key, each in key order (equal keys in the
+//    order they were stored; a rebuild puts them in record-number order). Every byte read back is checked: a number at or
+//    above the record count, or a size that does not fit, refuses the open
+//    with 136 instead of being followed.
+//
+// 3. Control-block states.
+//      closed   is_open 0, data_channel kNoChannel, index null, status 2.
+//      open     is_open 1, channel and (unless opened without index) index
+//               held; position/record say where the file stands:
+//                 positioned   record < record_count, position its place in
+//                              the current key's array (or kNoRecord until
+//                              looked up again after an update);
+//                 off          record kNoRecord (status 2 at an end, 3 cleared).
+//    An open with other flags closes first; a failed open leaves the block
+//    closed and releases whatever it had taken (lock, channel, arrays).
+//
+// 4. Write order. A stored record goes to the operating system (file_write)
+//    before the operation returns, and before the in-memory index changes; the
+//    index in memory is then marked changed. The index goes back to disk only
+//    on close, on data_file_flush_index and when its arrays must grow, always
+//    through fs_replace_file (temporary renamed over the old file). On close
+//    and flush the data file is synced first and the index written synced, so
+//    that index never lists a record whose bytes are not on the disk; the
+//    write-back when the arrays grow is not synced (a power cut may then keep
+//    the older index).
+//
+// 5. Crash model. A killed process leaves the data file holding every record
+//    whose insert or update had returned, and an index file that is whole (the
+//    old one or the new one, never a mix) but possibly stale: it may miss
+//    records stored since its last write-back or still list ones deleted since.
+//    A power cut can lose what was not yet synced. Recovery is a rebuild from
+//    the records (data_file_rebuild_index, or a reorganisation after an
+//    interrupted run): the records are the truth, the index is derived.
+//
+// 6. Free numbers. A deleted record's number goes to the free list; an insert
+//    reuses the last free number only while that record still carries the
+//    deleted mark, so a stale free list never hands out a live record (stale
+//    numbers are dropped as they are met). Without a free number the record
+//    goes behind the last one.
+//
+// Invariants while a file is open with an index:
+//   - every key array holds the same live record numbers, index->live of them,
+//     in that key's order; no number appears twice or also in the free list;
+//   - every number in the index is below record_count;
+//   - cache entries, when the cache holds the file, equal the stored records;
+//   - the index's changed flag is set whenever memory differs from the file.
+// Bad input (an undefined file number, a buffer of the wrong size, a corrupt
+// index file) is answered with a result code and a report; nothing is written.
 #include "runtime/data/data_file.h"
 
 #include <algorithm>
