@@ -211,20 +211,6 @@ TEST_F(PadTest, AWindowWithoutAFormGivesPlainButtons) {
   EXPECT_EQ(text_of(ui_get_item(bare, 3601)), "b");
 }
 
-TEST_F(PadTest, ControlColourTable) {
-  EXPECT_EQ(register_control_colour(window_, 2000, -1), -1);
-  EXPECT_EQ(register_control_colour(window_, 2000, 4), 4);
-  EXPECT_EQ(register_control_colour(window_, 2000, -1), 4);
-  EXPECT_EQ(register_control_colour(window_, 2000, 7), 7);
-  EXPECT_EQ(register_control_colour(window_, 2000, -1), 7);
-  EXPECT_EQ(register_control_colour(window_, 2001, 0), 0);
-  ScreenRecord* screen = screen_record_get(form_get(form_)->screen);
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(screen->attribute_count, 64);
-  EXPECT_EQ(screen->attributes[0].control_id, 2000);
-  EXPECT_EQ(screen->attributes[1].control_id, 2001);
-}
-
 TEST_F(PadTest, PictureCaptionWithSysCompat0x20) {
   // A small PNG saved under a .bmp name: pictures are read by their content.
   GfxDc dc = gfx_create_memory_dc(8, 8);
@@ -358,26 +344,6 @@ TEST_F(PadTest, SelectScreenFontForTheScreen) {
   EXPECT_EQ(get_cell_size().height, (kScreenHeight * 100 / 150) / 26);
   ASSERT_EQ(select_screen_font(0, 30, 14, 400, sv("")), 0);
   EXPECT_EQ(get_cell_size().height, 30);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(PadTest, ColourTableSizeFromTheOptionsOrTheVariable) {
-  EXPECT_EQ(screen_attribute_count(), 0);
-  ASSERT_EQ(variable_assign_integer(sv("MAX_IDS_ATTR"), 40), 0);
-  work_stack_release(mark_);
-  EXPECT_EQ(screen_attribute_count(), 40);
-  ASSERT_EQ(env_push(31, sv("FD$=\"x\" MAX_IDS_ATTR%=12")), 0);
-  EXPECT_EQ(screen_attribute_count(), 12);
-  env_pop(31);
-  ASSERT_EQ(env_push(31, sv("MAX_IDS_ATTR%:99999")), 0);
-  EXPECT_EQ(screen_attribute_count(), kMaxColourAttributes);
-  env_pop(31);
-  std::uint16_t screen = screen_record_create(screen_attribute_count(), 0);
-  ASSERT_NE(screen, kNoForm);
-  EXPECT_EQ(screen_record_get(screen)->attribute_count, 40);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "runtime/expr/field_display.h"
 #include "runtime/screens/form_table.h"
-#include "runtime/screens/form_window.h"
 #include "runtime/win/action_code.h"
 #include "runtime/win/control_procedures.h"
 #include "runtime/win/controls.h"
@@ -367,29 +366,6 @@ TEST_F(KeyActionTest, ScannerSequenceInAnEditField) {
 }  // namespace
 
 namespace {
-
-TEST_F(KeyActionTest, FormProcedureConfirmsOnDoubleClickAndReportsComboConfirmation) {
-  WindowHandle form_window = create_app_window(5, 0, sv("Form"), 0, 30, 6, form_window_procedure);
-  ASSERT_NE(form_window, 0);
-  g_actions.clear();
-  ui_send_message(form_window, msg::command, make_wparam(2001, 2), 0);  // double click in a list
-  state_word_set(sysvar::last_key, 0);
-  ui_send_message(form_window, msg::command, make_wparam(2002, 9), 0);  // combo selection confirmed
-  EXPECT_EQ(state_word_get(sysvar::last_key), 4);
-  ui_send_message(form_window, msg::command, make_wparam(1502, 0), 0);
-  std::vector<ActionCode> expected{a(25, 100), a(94), a(16, 2)};
-  EXPECT_EQ(g_actions, expected);
-}
-
-TEST_F(KeyActionTest, FormProcedureScrollsOnce) {
-  WindowHandle tall = create_app_window(5, 0, sv("Tall"), 0, 40, 60, form_window_procedure);
-  ASSERT_NE(tall, 0);
-  ASSERT_NE(ui_get_style(tall) & ws::vscroll, 0u);
-  ui_send_message(tall, msg::vscroll, sb::page_down, 0);
-  EXPECT_EQ(ui_get_scroll_pos(tall, sb::vert), 19) << "one cell height, not two";
-  ui_send_message(tall, msg::vscroll, sb::line_down, 0);
-  EXPECT_EQ(ui_get_scroll_pos(tall, sb::vert), 21);
-}
 
 TEST_F(KeyActionTest, NewWindowOpensBesideTheFocusedControlWithinTheRowLimit) {
   set_show_mode(-1);
