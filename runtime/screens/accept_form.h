@@ -59,6 +59,11 @@ ResultCode load_initial_values(StringValue definition);
 // 126 for a search value that is not a number where a number is compared, or an assignment's code.
 ResultCode collect_form_values(StringValue definition, std::uint16_t exit_class, StringValue* values,
                                StringValue* condition);
+// A value typed for a numeric operand of a search comparison as the number's own text (machine form,
+// _PRECIS decimals); {null, 126} unless it is a sign, digits and at most one decimal point.
+StringValue search_number_text(StringValue typed);
+// 126 when field n of the current form compares a numeric operand and typed is not empty and no number.
+ResultCode search_value_check(std::uint16_t n, StringValue typed);
 // The default handling of screen actions (and the fallback of other handlers).
 ResultCode default_form_action(ActionCode code);
 // The key flags of a key class (0x02 Enter/Tab, 0x20 Esc, 0x04 Shift+Tab, 0x0C Up, 0x14 PgUp, 0x0A Down,

@@ -38,7 +38,8 @@ StringValue field_display_value(std::uint16_t flags, std::uint16_t n);
 ResultCode refresh_fields(std::uint16_t flags, StringValue field_list);
 // The same for fields first..last (-1: the last field).
 ResultCode refresh_all_fields(std::uint16_t flags, std::uint16_t first, std::int16_t last);
-// The ALARM$ check of field n: 0 passes; 126 (reported) for a false condition, or the evaluation's code.
+// The ALARM$ check of field n: 0 passes; 126 for a false condition (its message text left as the error
+// detail, shown by action 30), or the evaluation's code (shown).
 ResultCode field_alarm(std::uint16_t n);
 // The next editable field from current in a direction (+1, -1), by edit order, wrapping inside the
 // BOUNDS$ range (_SCRSTAT bit 16); 0 when there is none.

@@ -75,6 +75,8 @@ struct FormInstance {
   void* value_block;             // pool block (owner screens): current values, saved values, two record copies
   std::uint16_t values_length;   // length of each value buffer (the screen's values_width)
   std::uint16_t record_length;   // length of each record copy (0 without a main file)
+  std::uint16_t refused_field;   // the field whose typed value was last refused (0: none); blocks confirming
+  std::uint8_t ending;           // the form ran its ending step (Esc or OK): the close request only closes
 };
 
 // Most entries a colour table may have.
