@@ -134,7 +134,7 @@ StringValue field_value(std::uint16_t n) {
 StringValue field_text(std::uint16_t n) {
   FieldRecord* f = field_record(n);
   StringValue value = field_value(n);
-  if (f && f->type != 'F') value = text_trim(value, trim::right);
+  if (f && f->type != 'F') value = text_trim(value, field_type_numeric(f->type) ? trim::both : trim::right);
   return work_stack_push(value) == 0 ? work_stack_top() : string_value_error(rc::out_of_memory);
 }
 
@@ -171,7 +171,7 @@ ResultCode set_field_value(std::uint16_t flags, std::uint16_t n, StringValue tex
         bool yes = stored.length && stored.pointer[0] == '1';
         ui_send_message(control, bm::set_check, yes ? 1 : 0, 0);
       }
-      set_control_text(window, field_control_id(n), type == 'F' ? shown : text_trim(shown, trim::right));
+      set_control_text(window, field_control_id(n), type == 'F' ? shown : text_trim(shown, field_type_numeric(type) ? trim::both : trim::right));
     }
   }
   // Stored at the field's offset, blank-padded to its display width.

@@ -72,6 +72,8 @@ LResult edit_control_procedure(WindowHandle control, std::uint32_t message, WPar
       break;
     case msg::character: {
       char character = static_cast<char>(wparam & 0xFF);
+      // A typed character is an ordinary key, also when it arrives as text without its key press.
+      if (static_cast<unsigned char>(character) >= 0x20) state_word_set(sysvar::last_key, key_class::ordinary);
       if (character == kCaptureStart) {
         set_key_flags(key_flag::capturing, true);
       } else if (key_flags() & key_flag::capturing) {

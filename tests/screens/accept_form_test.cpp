@@ -60,6 +60,8 @@ class AcceptFormTest : public ScreensTest {
     for (auto& r : reads_) *r.second = r.first;
   }
   WindowHandle main_ = 0;
+  bool password_ = false;
+  int focused_ = 0;
   std::vector<std::unique_ptr<char[]>> buffers_;
   std::vector<std::pair<char*, std::string*>> reads_;
   static constexpr const char* kTwoFields = "'Nombre:':'A35':NOM$:NOM$,'Direccion:':'A35':DIR$:DIR$";
@@ -104,6 +106,179 @@ TEST_F(AcceptFormTest, ClickingOkConfirmsFromAnyField) {
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.exit_class, 0);
   EXPECT_EQ(var("NOM$"), "Ana");
+}
+
+TEST_F(AcceptFormTest, TheCloseBoxConfirmsAfterEnterAndCancelsAfterTyping) {
+  struct Case {
+    bool enter_first;
+    ResultCode code;
+    const char* name;
+  } cases[] = {{true, 0, "Ana"}, {false, 122, "Eva"}};
+  for (const Case& c : cases) {
+    set_text("NOM$", "Eva");
+    ui_driver_wait_top("Datos");
+    ui_driver_type("Ana");
+    if (c.enter_first) ui_driver_key(vk::enter, 0);
+    ui_driver_close_active();
+    Outcome out = run(kTwoFields);
+    EXPECT_EQ(out.code, c.code) << c.enter_first;
+    EXPECT_EQ(var("NOM$"), c.name) << c.enter_first;
+  }
+}
+
+TEST_F(AcceptFormTest, KeysMoveBetweenFieldsBothWays) {
+  // Down and Tab go forward, Up and Shift+Tab back; at the first field going back does nothing.
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::up, 0);
+  ui_driver_type("1");
+  ui_driver_key(vk::down, 0);
+  ui_driver_type("2");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("3");
+  ui_driver_key(vk::up, 0);
+  ui_driver_type("4");
+  ui_driver_key(vk::tab, display_mod::shift);
+  ui_driver_type("5");
+  ui_driver_click_caption("Ok");
+  Outcome out = run("'a':'A5':A$,'b':'A5':B$,'c':'A5':C$");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(var("A$"), "5");
+  EXPECT_EQ(var("B$"), "4");
+  EXPECT_EQ(var("C$"), "3");
+}
+
+TEST_F(AcceptFormTest, AlarmKeepsTheFieldUntilTheConditionHolds) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("0");
+  ui_driver_key(vk::enter, 0);
+  // The refusal is shown in a message box; the focus stays on the price.
+  ui_driver_wait_top("Mensaje Informativo");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_wait_top("Datos");
+  ui_driver_type("12");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_type("3");
+  ui_driver_key(vk::enter, 0);
+  // The condition reads the field through its screen variable (the screen-field resolver).
+  Outcome out = run("'Precio:':'N8':P#,'Cantidad:':'N3':C# /FD$=\"_P#,_C#\":ALARM$=\"'El precio debe ser positivo'_P#>0\"");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(eval("P#"), "12");
+  EXPECT_EQ(eval("C#"), "3");
+}
+
+TEST_F(AcceptFormTest, BoundsWrapFromTheLastFieldToTheFirstAndBack) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("1");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("2");
+  ui_driver_key(vk::tab, 0);  // past the last field of the range: back to the first
+  ui_driver_type("3");
+  ui_driver_key(vk::tab, display_mod::shift);  // before the first: to the last
+  ui_driver_type("4");
+  ui_driver_click_caption("Ok");
+  Outcome out = run("'a':'A5':A$,'b':'A5':B$ /FD$=\"_A$,_B$\":BOUNDS$=\"_A$,_B$\"");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(var("A$"), "3");
+  EXPECT_EQ(var("B$"), "4");
+  EXPECT_TRUE(state_word_test(sysvar::scr_stat, 16));
+}
+
+TEST_F(AcceptFormTest, PasswordFieldsShowStarsAndStoreTheText) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("secreto");
+  ui_driver_call([](void* out) {
+    WindowHandle edit = ui_get_item(ui_get_active(), 2000);
+    *static_cast<bool*>(out) = edit && (ui_get_style(edit) & es::password);
+  }, &password_);
+  ui_driver_key(vk::enter, 0);
+  Outcome out = run("'Clave:':'P10':K$");
+  EXPECT_TRUE(password_) << "the field is a password edit";
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(var("K$"), "secreto");
+}
+
+TEST_F(AcceptFormTest, LogicalFieldsAreCheckBoxesWhenAsked) {
+  state_word_flag(sysvar::aux_stat, 16, true);
+  ui_driver_wait_top("Datos");
+  ui_driver_click_id(2001);
+  ui_driver_click_caption("Ok");
+  Outcome out = run("'Uno:':'L1':L1$,'Dos:':'L1':L2$");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(var("L1$"), "") << "an untouched box stays unset";
+  EXPECT_EQ(var("L2$"), "1");
+}
+
+TEST_F(AcceptFormTest, TheLastAcceptedValuesComeBack) {
+  const char* definition = "'Servidor:':'A30','Puerto:':'N5'";
+  ui_driver_wait_top("Datos");
+  ui_driver_type("caja1");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("631");
+  ui_driver_key(vk::enter, 0);
+  Outcome first = run(definition);
+  EXPECT_EQ(first.values, "'caja1','631'");
+  std::string server, port;
+  ui_driver_wait_top("Datos");
+  read_later(2000, &server);
+  read_later(2001, &port);
+  ui_driver_key(vk::escape, 0);
+  Outcome second = run(definition);
+  collect_reads();
+  EXPECT_EQ(second.code, 122);
+  EXPECT_EQ(server, "caja1");
+  EXPECT_EQ(port, "631");
+}
+
+TEST_F(AcceptFormTest, ABuildThatFailsLeavesNoWindowAndTheCallerEnabled) {
+  std::int32_t windows = ui_window_count();
+  Outcome out = run("'a':'A5':A$,'b':(");
+  EXPECT_GE(out.code, 128);
+  EXPECT_EQ(ui_window_count(), windows);
+  EXPECT_EQ(current_form(), kNoForm);
+}
+
+TEST_F(AcceptFormTest, WithoutCollectAConfirmedFormStaysForTheCaller) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("Ana");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_key(vk::enter, 0);
+  StackMark mark = work_stack_mark();
+  AcceptResult r = accept_form(sv("Datos"), sv(kTwoFields), false);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_NE(current_form(), kNoForm);
+  EXPECT_EQ(str(field_text(1)), "Ana");
+  EXPECT_EQ(close_form(-1), 0);
+  work_stack_release(mark);
+}
+
+TEST_F(AcceptFormTest, ASearchFormQuotesTextsAndReadsNumbersAsNumbers) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("Pan");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("1.5");
+  ui_driver_key(vk::enter, 0);
+  Outcome out = run("'Nombre:':'A20':NOMBRE$==,'Precio:':'A10':PRECIO#>=");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.condition, "NOMBRE$=='Pan'&&PRECIO#>=1.5");
+}
+
+TEST_F(AcceptFormTest, ASearchValueThatIsNoNumberIsRefusedAndKeepsTheFocus) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("1)||(1");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_wait_top("Mensaje Informativo");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_wait_top("Datos");
+  ui_driver_call([](void* out) {
+    WindowHandle focus = ui_get_focus();
+    *static_cast<int*>(out) = focus ? ui_get_id(focus) : 0;
+  }, &focused_);
+  ui_driver_type("7");
+  ui_driver_click_caption("Ok");
+  Outcome out = run("'Precio:':'A10':PRECIO#>=");
+  EXPECT_EQ(focused_, 2000);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.condition, "PRECIO#>=7");
 }
 
 }  // namespace
