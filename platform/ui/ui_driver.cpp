@@ -11,7 +11,10 @@ bool ui_menu_item_rect(const char* caption, GfxRect* rect);
 
 namespace {
 
-enum class StepKind { click_id, click_caption, click_at, double_click_row, wheel, key, type, wait_top, read_text, screenshot, call, close_active };
+enum class StepKind { click_id, click_caption, click_at, double_click_row, wheel, key, type, wait_top, read_text, screenshot, call, close_active, expect_text };
+
+// How long a wait step waits for its window while timers keep the display busy.
+constexpr std::uint32_t kWaitLimitMs = 10000;
 
 struct Step {
   StepKind kind = StepKind::call;
@@ -25,7 +28,12 @@ struct Step {
   std::int32_t capacity = 0;
   DriverCallback callback = nullptr;
   void* context = nullptr;
+  std::int32_t line = 0;  // line of the script the step came from (0: added by a program)
 };
+
+std::int32_t current_line = 0;
+std::uint32_t wait_started = 0;
+bool waiting = false;
 
 std::vector<Step> steps;
 std::size_t next_step = 0;
@@ -46,6 +54,7 @@ const char* kind_name(StepKind kind) {
     case StepKind::screenshot: return "screenshot";
     case StepKind::call: return "call";
     case StepKind::close_active: return "close active window";
+    case StepKind::expect_text: return "expect";
   }
   return "";
 }
@@ -54,7 +63,10 @@ void fail(const std::string& why) {
   char prefix[64];
   std::size_t index = current_step < steps.size() ? current_step : steps.size();
   const char* name = index < steps.size() ? kind_name(steps[index].kind) : "end of script";
-  std::snprintf(prefix, sizeof prefix, "step %zu (%s): ", index + 1, name);
+  if (index < steps.size() && steps[index].line > 0)
+    std::snprintf(prefix, sizeof prefix, "step %zu (line %d): ", index + 1, static_cast<int>(steps[index].line));
+  else
+    std::snprintf(prefix, sizeof prefix, "step %zu (%s): ", index + 1, name);
   if (failure.empty()) failure = prefix + why;
   steps.clear();
   next_step = 0;
@@ -225,7 +237,31 @@ bool run(const Step& s) {
     case StepKind::wait_top: {
       WindowHandle w = active_or_top();
       WindowRecord* r = ui_record(w);
-      return r && r->text == s.text;
+      if (r && r->text == s.text) {
+        waiting = false;
+        return true;
+      }
+      if (!waiting) {
+        waiting = true;
+        wait_started = ui_tick_count();
+      } else if (ui_tick_count() - wait_started > kWaitLimitMs) {
+        waiting = false;
+        fail("no window titled \"" + s.text + "\" came on top within 10 s");
+        return true;
+      }
+      return false;
+    }
+    case StepKind::expect_text: {
+      WindowHandle w = s.id ? find_by_id(s.id) : active_or_top();
+      if (!w) {
+        fail("no visible control with id " + std::to_string(s.id));
+        return true;
+      }
+      char buffer[1024];
+      std::int32_t n = ui_get_text(w, buffer, sizeof buffer);
+      std::string shown(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (shown != s.text) fail("control " + std::to_string(s.id) + " shows \"" + shown + "\", not \"" + s.text + "\"");
+      return true;
     }
     case StepKind::read_text: {
       WindowHandle w = s.id ? find_by_id(s.id) : active_or_top();
@@ -257,7 +293,10 @@ bool run(const Step& s) {
   return true;
 }
 
-void add(const Step& s) { steps.push_back(s); }
+void add(Step s) {
+  s.line = current_line;
+  steps.push_back(s);
+}
 
 }  // namespace
 
@@ -372,6 +411,22 @@ void ui_driver_call(DriverCallback callback, void* context) {
   add(s);
 }
 
+void ui_driver_expect_text(std::uint16_t id, const char* text) {
+  Step s;
+  s.kind = StepKind::expect_text;
+  s.id = id;
+  s.text = text ? text : "";
+  add(s);
+}
+
+void ui_driver_scan(const char* code) {
+  // A reader that types into the keyboard: Ctrl+] opens the sequence, a carriage return ends it.
+  std::string sequence = std::string(1, '\x1D') + (code ? code : "") + "\r";
+  ui_driver_type(sequence.c_str());
+}
+
+void ui_driver_set_line(std::int32_t line) { current_line = line; }
+
 void ui_driver_close_active() {
   Step s;
   s.kind = StepKind::close_active;
@@ -386,6 +441,8 @@ void ui_driver_reset() {
   steps.clear();
   steps.shrink_to_fit();
   next_step = 0;
+  current_line = 0;
+  waiting = false;
   failure.clear();
   failure.shrink_to_fit();
 }

@@ -25,7 +25,8 @@ void ui_driver_wheel(std::uint16_t id, std::int32_t steps);
 void ui_driver_key(std::uint16_t virtual_key, std::uint8_t modifiers);
 // Types Windows-1252 text (as text input, one event per character).
 void ui_driver_type(const char* text);
-// Waits until the active (top) window's title equals title; fails when nothing else can happen.
+// Waits until the active (top) window's title equals title; fails when nothing else can happen, or after
+// 10 s while timers keep the display busy.
 void ui_driver_wait_top(const char* title);
 // Copies the text of control id of the active window (0: the window itself) into buffer when it runs.
 void ui_driver_read_text(std::uint16_t id, char* buffer, std::int32_t capacity);
@@ -35,6 +36,13 @@ void ui_driver_screenshot(const char* path);
 void ui_driver_call(DriverCallback callback, void* context);
 // Closes the active window through its close box.
 void ui_driver_close_active();
+// Fails unless control id of the active window (0: the window) shows exactly text when it runs.
+void ui_driver_expect_text(std::uint16_t id, const char* text);
+// Delivers a code as a barcode reader typing into the keyboard does (Ctrl+], the code, carriage return).
+void ui_driver_scan(const char* code);
+// The script line that the steps added from now on come from (0: none); failures then read
+// "step N (line L): what failed".
+void ui_driver_set_line(std::int32_t line);
 
 // Steps not yet run.
 std::int32_t ui_driver_pending();

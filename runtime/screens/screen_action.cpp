@@ -67,8 +67,8 @@ ResultCode dispatch_screen_action(WindowHandle window, ActionCode code) {
       ui_send_message(window, em::set_sel, 0, static_cast<LParam>(-1));
       result = call_handler(instance, action_code(kFieldEntered, 0));
     }
-  } else if (action == action::focus_lost) {
-    if (field && !navigation_key(last_key)) result = check_field_on_leave(field);
+  } else if (action == action::focus_lost && field) {
+    if (!navigation_key(last_key)) result = check_field_on_leave(field);
     return result > 121 ? result : 0;
   } else {
     if (navigation_key(last_key)) {

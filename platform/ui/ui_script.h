@@ -1,0 +1,19 @@
+#pragma once
+// Input scripts: the text form of the headless test driver's steps, one step a line, shared by the
+// programs that take --script FILE. Blank lines and lines starting with "#" are skipped.
+//   click #ID | click "CAPTION"     key NAME (Enter, Esc, Tab, Shift+Tab, Up, Down, Left, Right, PgUp,
+//   type TEXT (UTF-8, rest of line)     PgDn, Home, End, Backspace, Delete, F1-F12, one character;
+//   scan CODE                           Ctrl+, Shift+ and Alt+ prefixes)
+//   wait "TITLE"     expect #ID "TEXT"     screenshot FILE
+// A step that fails while it runs is reported by the driver as "step N (line L): what failed".
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Parses a script and queues its steps on the driver; false and *error ("line L: what is wrong") for the
+// first line that is no step (nothing is queued then).
+bool ui_script_load(const std::string& text, std::string* error);
+// ui_script_load of a file's contents; false with *error when it cannot be read.
+bool ui_script_load_file(const char* path, std::string* error);
+// The virtual key and display_mod:: modifiers of a key name; false for an unknown name.
+bool ui_script_key(const std::string& name, std::uint16_t* key, std::uint8_t* modifiers);
