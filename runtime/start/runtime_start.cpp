@@ -16,7 +16,6 @@
 #include "runtime/mant/font_file.h"
 #include "runtime/output/device_reset.h"
 #include "runtime/start/layer_install.h"
-#include "runtime/screens/screen_fields_access.h"
 #include "runtime/startup/about_help.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/expr/app_log.h"
@@ -91,7 +90,6 @@ ResultCode runtime_core_init(std::uint16_t count, StringValue command_line_text,
   if (!code) code = runtime_install_layers();
   if (!code) code = value_tables_init();
   if (!code) code = system_variables_init();
-  if (!code) screens_install();  // screen-field names resolve in expressions from here on
   if (!code) code = store_locale_entry();
   if (!code) code = command_line_set(count, command_line_text, arguments);
   return code;

@@ -7,6 +7,7 @@
 #include "runtime/core/hook_table.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/screens/screen_fields_access.h"
+#include "runtime/start/layer_install.h"
 #include "runtime/win/screen_font.h"
 #include "runtime/win/text_grid.h"
 #include "tests/win/win_fixture.h"
@@ -17,7 +18,7 @@ class ScreensTest : public WinTest {
   void BringUp() override {
     WinTest::BringUp();
     ASSERT_EQ(push_screen_font(19, 10, 400, sv("Courier New")), 0);
-    screens_install();
+    runtime_install_layers();
   }
   // The value of a variable as text ("" when absent).
   std::string var(const char* name) {
