@@ -17,6 +17,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
+#include "runtime/data/file_lock.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
@@ -30,7 +31,9 @@ const char kCheckUsage[] =
     "  check [--app FOLDER]\n"
     "      Reads the dictionary, the relations file, the update relations and the\n"
     "      program files (*.PPN) of the application and reports every problem as\n"
-    "      FILE:LINE: text (unknown field, undefined file number, bad key line).\n"
+    "      FILE:LINE: text (unknown field, undefined file number, bad key line), and\n"
+    "      what a stopped till or tool left: stale lock files, interrupted\n"
+    "      reorganisations (FILE:0).\n"
     "      Exit status 1 when there is a problem.\n";
 
 namespace {
@@ -241,6 +244,27 @@ void check_files(Checker* checker) {
   }
 }
 
+// Left behind by a till or tool that stopped: a lock file nobody holds, a reorganisation's
+// temporary file.
+void check_leftovers(Checker* checker) {
+  for (std::uint16_t f = 1; f <= file_count(); ++f) {
+    const StackMark mark = work_stack_mark();
+    const std::string name(sv_view(file_logical_name(f)));
+    StringValue lock = file_lock_path(f);
+    const std::string lock_path = string_value_code(lock) ? std::string() : std::string(sv_view(lock));
+    StringValue tmp = data_file_path(f, dict::kind_tmp);
+    const std::string tmp_path = string_value_code(tmp) ? std::string() : std::string(sv_view(tmp));
+    work_stack_release(mark);
+    if (file_lock_is_stale(f))
+      checker->report(base_name(lock_path), 0, "a stale lock of " + name + ": no till or tool holds it (one stopped "
+                                               "without closing the file); reorganise the file (tallyra-tool reorg " +
+                                               name + ") to remove it");
+    if (!tmp_path.empty() && fs_exists(tmp_path))
+      checker->report(base_name(tmp_path), 0, "an interrupted reorganisation of " + name +
+                                              ": run tallyra-tool reorg " + name + " to complete it");
+  }
+}
+
 struct RelationLine {
   std::string file;
   std::size_t line;
@@ -422,6 +446,7 @@ int tool_check(const char* program, int argc, const char* const* argv, FILE* out
       load_dictionary_file(&checker, dictionary, &state, &relations);
       dictionary_complete_keys();
       check_files(&checker);
+      check_leftovers(&checker);
       const std::string relation_file = find_application_file(prefix + "REL.DAT");
       if (!relation_file.empty()) {
         DictionaryLoadState relation_state{0, 0, 0, work_stack_top()};

@@ -184,7 +184,7 @@ int tool_eval(const char* program, int argc, const char* const* argv, FILE* out,
                                   sv(kPosDescription), options, eval_application_event);
   if (code >= 128) {
     const std::string line = g_startup_line.rfind("E " + std::to_string(code) + "\t", 0) == 0 ? g_startup_line : eval_result_line(code);
-    tool_printf(out, "%s\n", line.c_str());
+    tool_printf(out, "%s\n", tool_os_paths(line).c_str());
     runtime_shutdown();
     return tool_exit::startup_failed;
   }

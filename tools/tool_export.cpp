@@ -71,7 +71,7 @@ int tool_export(const char* program, int argc, const char* const* argv, FILE* ou
   } else {
     ResultCode code = data_file_open(file, open_flag::read_only);
     if (code >= 128) {
-      std::fprintf(err, "tallyra-tool export: %s\n", tool_failure_text(code).c_str());
+      std::fprintf(err, "tallyra-tool export: %s\n", tool_data_failure(code, arguments.words[0]).c_str());
       result = tool_exit::startup_failed;
     } else {
       const FileDefinition* definition = file_definition(file);

@@ -255,7 +255,7 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
   if (result == tool_exit::ok) {
     ResultCode code = data_file_open(file, open_flag::exclusive | open_flag::make_current);
     if (code >= 128) {
-      std::fprintf(err, "tallyra-tool import: %s\n", tool_failure_text(code).c_str());
+      std::fprintf(err, "tallyra-tool import: %s\n", tool_data_failure(code, arguments.words[0]).c_str());
       result = tool_exit::startup_failed;
     } else {
       const std::uint16_t group_mark = env_count(kUpdateRelationGroup);
@@ -272,6 +272,7 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         selector = std::string(sv_view(update_selector(sv(""), group_mark)));
       }
       work_stack_release(mark);
+      bool stopped = false;
       for (std::size_t r = 1; r < rows.size() && code < 128; ++r) {
         const CsvRow& row = rows[r];
         std::string problem;
@@ -308,6 +309,7 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
                        tool_failure_text(stored_code).c_str(), rows.size() - r);
           refused += rows.size() - r;
           result = tool_exit::startup_failed;
+          stopped = true;
           break;
         }
         if (stored_code >= 128) {
@@ -327,7 +329,8 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         ++stored;
       }
       code = data_file_close(file);
-      if (code >= 128) {
+      // After a failed write the index cannot be written either: its cause is told already.
+      if (code >= 128 && !stopped) {
         std::fprintf(err, "tallyra-tool import: %s\n", tool_failure_text(code).c_str());
         result = tool_exit::startup_failed;
       }

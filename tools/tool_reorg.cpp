@@ -18,9 +18,11 @@
 const char kReorgUsage[] =
     "  reorg [--app FOLDER] [FILE...]\n"
     "      Reorganises the data files named (logical names or numbers; all of the\n"
-    "      dictionary when none is named): lock files are removed, deleted records\n"
-    "      dropped and the indexes built anew from the records. A reorganisation that\n"
-    "      was interrupted is completed from its temporary file. One line per file.\n";
+    "      dictionary when none is named): deleted records are dropped and the indexes\n"
+    "      built anew from the records. A file that another till or tool holds is\n"
+    "      refused and left as it is; the lock file of one that stopped is removed. A\n"
+    "      reorganisation that was interrupted is completed from its temporary file.\n"
+    "      One line per file.\n";
 
 int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out, FILE* err) {
   ToolArguments arguments;
@@ -49,7 +51,11 @@ int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out
     work_stack_release(mark);
     ResultCode code = reorganise_file(f, nullptr, nullptr);
     if (code != 0) {
-      std::fprintf(err, "tallyra-tool reorg: %s: %s\n", name.c_str(), tool_failure_text(code).c_str());
+      const std::string why = code == rc::permission_denied
+                                  ? "; another till or tool has it open: nothing was changed, run reorg again once it "
+                                    "has closed the file"
+                                  : "";
+      std::fprintf(err, "tallyra-tool reorg: %s: %s%s\n", name.c_str(), tool_failure_text(code).c_str(), why.c_str());
       result = tool_exit::startup_failed;
       break;
     }

@@ -156,11 +156,29 @@ std::string tool_failure_text(ResultCode code) {
   std::string text = "code " + std::to_string(code) + ": " + std::string(sv_view(code_message(code)));
   const std::string detail(sv_view(error_detail_text()));
   work_stack_release(mark);
-  if (!detail.empty()) text += " (" + detail + ")";
+  if (!detail.empty() && text.find(detail) == std::string::npos) text += " (" + detail + ")";
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  return text_cp1252_to_utf8_string(text);
+  return text_cp1252_to_utf8_string(tool_os_paths(text));
+}
+
+std::string tool_os_paths(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string tool_data_failure(ResultCode code, const std::string& file) {
+  std::string text = tool_failure_text(code);
+  if (code == rc::permission_denied)
+    text += "; the data file " + file + " is locked: another till or tool is using it. If none is running, the lock "
+            "was left by one that stopped: reorganise the file (tallyra-tool reorg " + file + ") to remove it";
+  else if (code == rc::read_error)
+    text += "; the index of " + file + " does not account for every record, or the data file is cut inside a "
+            "record: reorganise the file (tallyra-tool reorg " + file + ")";
+  return text;
 }
 
 unsigned short tool_data_file(const std::string& name) {

@@ -32,7 +32,12 @@ std::string tool_absolute_path(const std::string& path);
 ResultCode tool_runtime_start(const char* program, const std::string& app, bool dictionary, FILE* err);
 // Ends the runtime started by tool_runtime_start (every data file closed first).
 void tool_runtime_finish();
-// "code N: message (detail)" for a runtime failure.
+// "code N: message (detail)" for a runtime failure, paths in the form the system writes them.
 std::string tool_failure_text(ResultCode code);
+// Runtime paths ("\" separators) in the system's form ("/").
+std::string tool_os_paths(const std::string& text);
+// tool_failure_text of a failure on a data file, with what to do about a lock or an index that
+// does not fit.
+std::string tool_data_failure(ResultCode code, const std::string& file);
 // A data file named by its logical name or its number; 0 when the dictionary has no such file.
 unsigned short tool_data_file(const std::string& name);

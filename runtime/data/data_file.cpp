@@ -64,6 +64,7 @@
 #include "runtime/data/data_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/fs/file_system.h"
@@ -142,10 +143,15 @@ DataFileControl* open_control(std::uint16_t file, std::uint16_t* resolved, Resul
   return cb;
 }
 
-ResultCode record_write_failure(std::uint16_t file) {
+// 137 with the file that failed and the system's text for the cause («/shop/articulos.FD: No space
+// left on device»); the logical name when no path is known.
+ResultCode record_write_failure(std::uint16_t file, const char* path, const char* cause) {
   ResultCode code = record_error(1, origin::data_file, rc::write_error, rc::write_error);
   StackMark mark = work_stack_mark();
-  report_error(code, file_logical_name(file), 0);
+  StringValue detail = !path || !path[0] ? file_logical_name(file)
+                       : cause && cause[0] ? string_value_format(1024, "%s: %s", path, cause)
+                                           : sv(path);
+  report_error(code, string_value_code(detail) ? file_logical_name(file) : detail, 0);
   work_stack_release(mark);
   return code;
 }
@@ -253,7 +259,7 @@ ResultCode make_room(std::uint16_t file, DataFileControl* cb, bool for_live, boo
   bool full = (for_live && index->live >= index->capacity) || (for_free && index->free_count >= index->free_capacity);
   if (!full) return 0;
   if (index->changed) {
-    if (index_save(index, sv(cb->index_path), false) != 0) return record_write_failure(file);
+    if (index_save(index, sv(cb->index_path), false) != 0) return record_write_failure(file, cb->index_path, std::strerror(errno));
     index->changed = 0;
   }
   return index_resize(&cb->index);
@@ -263,7 +269,7 @@ ResultCode make_room(std::uint16_t file, DataFileControl* cb, bool for_live, boo
 ResultCode write_record_file(std::uint16_t file, DataFileControl* cb, std::uint32_t n, const char* bytes) {
   std::uint16_t written = file_write(cb->data_channel,
                                      static_cast<FilePosition>(static_cast<std::uint64_t>(n) * cb->length), bytes, cb->length);
-  if (written != cb->length) return record_write_failure(file);
+  if (written != cb->length) return record_write_failure(file, cb->data_path, file_write_failure_text());
   return 0;
 }
 
@@ -393,9 +399,11 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
     if (cb->is_open && cb->locked) data_file_close(f);
     code = file_lock_acquire(f, lock_path, sizeof lock_path);
     if (code != 0) {
+      // The detail names the lock file: what holds the data file, and what is left after a crash.
       StackMark mark = work_stack_mark();
       record_error(1, origin::data_file, code, code);
-      report_error(code, file_logical_name(f), 0);
+      StringValue named = file_lock_path(f);
+      report_error(code, string_value_code(named) ? file_logical_name(f) : named, 0);
       work_stack_release(mark);
       return code;
     }
@@ -443,10 +451,27 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
   cb->record_count = (length && size != 0xFFFFFFFFu) ? size / length : 0;
   // The index first: it is needed, while the record cache only speeds things up.
   StringValue failed_path = index_path;
+  bool stale_index = false;
   if (!(flags & open_flag::without_index)) {
-    std::uint16_t created = file_open(index_path, file_mode::read_write | file_mode::quiet);
-    if (created < kFileChannelCount) file_close(created);
+    // A new file gets its empty index; beside records a missing one is refused below, not made.
+    if (cb->record_count == 0) {
+      std::uint16_t created = file_open(index_path, file_mode::read_write | file_mode::quiet);
+      if (created < kFileChannelCount) file_close(created);
+    }
     code = index_load(index_path, key_count(f), cb->record_count, &cb->index);
+    // Every record number is live or free. An index that accounts for fewer (missing, empty, or
+    // older than the records after a crash or a full disk) would hide records and show a
+    // shorter file as a whole one; it is refused like an index of the wrong size, until the file
+    // is reorganised. Only while another process holds the file's lock is a shorter index
+    // expected: that process writes the index when it closes.
+    stale_index = code == 0 && cb->index->live + cb->index->free_count != cb->record_count;
+    if (stale_index && !(flags & open_flag::rebuild_index) && (lock || !file_lock_is_held(f))) {
+      index_free(cb->index);
+      cb->index = nullptr;
+      code = rc::read_error;
+    }
+    // A data file cut inside a record is its own fault, not its index's.
+    if (code == rc::read_error && length && size != 0xFFFFFFFFu && size % length != 0) failed_path = data_path;
   }
   if (code == 0) {
     code = record_cache_load(&cb->cache, channel, length, cb->record_count);
@@ -474,6 +499,13 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
   cb->open_flags = static_cast<std::uint8_t>(flags);
   cb->is_open = 1;
   cb->current_key = 1;
+  if (stale_index && (flags & open_flag::rebuild_index)) {
+    code = data_file_rebuild_index(f);
+    if (code != 0) {
+      data_file_close(f);
+      return code;
+    }
+  }
   return data_file_move(f, move_code::first);
 }
 
@@ -485,7 +517,7 @@ ResultCode data_file_close(std::uint16_t file) {
   ResultCode code = 0;
   if (cb->index && cb->index->changed) {
     sync_data_file(cb);
-    if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f);
+    if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f, cb->index_path, std::strerror(errno));
   }
   file_close(cb->data_channel);
   index_free(cb->index);
@@ -509,7 +541,7 @@ ResultCode data_file_flush_index(std::uint16_t file) {
   if (!cb) return code;
   if (!cb->index || !cb->index->changed) return 0;
   sync_data_file(cb);
-  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f);
+  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f, cb->index_path, std::strerror(errno));
   cb->index->changed = 0;
   return 0;
 }

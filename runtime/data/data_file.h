@@ -22,6 +22,10 @@ constexpr std::uint16_t read_only = 1;
 constexpr std::uint16_t exclusive = 2;     // held through the lock file "<name>.lock"
 constexpr std::uint16_t make_current = 8;  // the file becomes _CURFIL
 constexpr std::uint16_t without_index = 0x10;
+// Repair: an index that does not account for every record is built anew from the records
+// instead of refusing the open with 136 (crash recovery and tests; reorganisation is the
+// user's way).
+constexpr std::uint16_t rebuild_index = 0x20;
 }  // namespace open_flag
 
 namespace move_code {
@@ -84,7 +88,10 @@ std::uint16_t data_file_resolve(std::uint16_t file);
 DataFileControl* data_file_control(std::uint16_t file);
 bool data_file_is_open(std::uint16_t file);
 
-// Opens with open_flag bits (nothing happens when already open with exactly these flags); 175 when locked.
+// Opens with open_flag bits (nothing happens when already open with exactly these flags); 175 when
+// locked (the detail names the lock file); 136 when the index does not account for every record
+// (missing, empty or stale beside records: the detail names it) or the data file is cut inside a
+// record (the detail names the data file).
 ResultCode data_file_open(std::uint16_t file, std::uint16_t flags);
 // Closes: the index is written back when changed, the lock file deleted.
 ResultCode data_file_close(std::uint16_t file);

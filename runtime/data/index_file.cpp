@@ -1,6 +1,7 @@
 #include "runtime/data/index_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>

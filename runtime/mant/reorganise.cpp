@@ -103,34 +103,46 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
     ResultCode closed = data_file_close(f);
     if (result_is_error(closed)) return closed;
   }
-  StackMark mark = work_stack_mark();
-  StringValue lock = file_lock_path(f);
-  if (string_value_code(lock) == 0 && fs_exists(sv_view(lock))) fs_delete(sv_view(lock));
-  work_stack_release(mark);
+  // The file is held as a writer holds it from here to the end: a till or tool that has it open
+  // exclusively makes this refuse, and none can open it meanwhile. A stale lock file (its holder
+  // died) is taken over.
+  char lock_path[kLockPathRoom] = {0};
+  ResultCode locked = file_lock_reserve(f, lock_path, sizeof lock_path);
+  if (locked != 0) {
+    StackMark mark = work_stack_mark();
+    StringValue named = file_lock_path(f);
+    const std::string detail = string_value_code(named) ? std::string() : std::string(sv_view(named));
+    work_stack_release(mark);
+    return fail(locked, detail);
+  }
 
   const std::string data_path = file_path(f, dict::kind_data);
   const std::string tmp_path = file_path(f, dict::kind_tmp);
   const std::string index_path = file_path(f, dict::kind_index);
-  if (data_path.empty() || tmp_path.empty() || index_path.empty()) return rc::open_error;
+  auto give_up = [&](ResultCode code, const std::string& detail) {
+    file_lock_release(lock_path);
+    return detail.empty() ? code : fail(code, detail);
+  };
+  if (data_path.empty() || tmp_path.empty() || index_path.empty()) return give_up(rc::open_error, "");
 
   if (fs_exists(tmp_path)) {
     // An interrupted reorganisation: the temporary file is the source again.
     if (fs_exists(data_path)) {
       ResultCode code = merge_into_temporary(data_path, tmp_path, length);
-      if (code) return fail(code, tmp_path);
-      if (fs_delete(data_path) != fs_code::ok) return fail(rc::open_error, data_path);
+      if (code) return give_up(code, tmp_path);
+      if (fs_delete(data_path) != fs_code::ok) return give_up(rc::open_error, data_path);
     }
   } else if (fs_exists(data_path)) {
-    if (fs_rename(data_path, tmp_path, false) != fs_code::ok) return fail(rc::open_error, data_path);
+    if (fs_rename(data_path, tmp_path, false) != fs_code::ok) return give_up(rc::open_error, data_path);
   }
-  if (fs_exists(index_path) && fs_delete(index_path) != fs_code::ok) return fail(rc::open_error, index_path);
+  if (fs_exists(index_path) && fs_delete(index_path) != fs_code::ok) return give_up(rc::open_error, index_path);
 
   // The records go back into the data file itself, never into a temporary stand-in of it.
   const bool no_locks = state_word_test(sysvar::up_stat, kUpStatNoLocks);
   state_word_flag(sysvar::up_stat, kUpStatNoLocks, false);
   ResultCode code = data_file_open(f, open_flag::exclusive);
   state_word_flag(sysvar::up_stat, kUpStatNoLocks, no_locks);
-  if (code > data_status::end) return code;
+  if (code > data_status::end) return give_up(code, "");
 
   std::uint16_t channel = file_open(sv(tmp_path), file_mode::read_only | file_mode::quiet);
   bool have_source = channel < kFileChannelCount;
@@ -175,12 +187,15 @@ ResultCode run_recovery(std::uint16_t options, RecoveryProgress progress, void* 
   for (std::uint16_t f = 1; f <= count && code == 0; ++f) {
     if (progress) progress(f, file_logical_name(f), context);
     if (options & recovery_option::unlock) {
+      // Only a lock that nobody holds any more goes; a live till or tool keeps its own.
       StackMark mark = work_stack_mark();
       StringValue lock = file_lock_path(f);
-      if (string_value_code(lock) == 0 && fs_exists(sv_view(lock))) fs_delete(sv_view(lock));
+      const std::string path = string_value_code(lock) ? std::string() : std::string(sv_view(lock));
       work_stack_release(mark);
+      if (file_lock_is_held(f)) code = fail(rc::permission_denied, path);
+      else if (!path.empty() && fs_exists(path)) fs_delete(path);
     }
-    if (options & recovery_option::reorganise) code = reorganise_file(f, nullptr, nullptr);
+    if (code == 0 && (options & recovery_option::reorganise)) code = reorganise_file(f, nullptr, nullptr);
   }
   if (code == 0 && (options & (recovery_option::backup | recovery_option::restore)))
     code = copy_data_folder((options & recovery_option::restore) != 0);

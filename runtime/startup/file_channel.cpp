@@ -1,5 +1,6 @@
 #include "runtime/startup/file_channel.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -161,6 +162,22 @@ std::uint32_t join_lines(StringValue text, StringValue separator, char* out) {
 
 }  // namespace
 
+namespace {
+
+int g_write_errno = 0;  // errno of the last write that failed, -1 when it gave none
+
+std::uint16_t write_failed() {
+  g_write_errno = errno != 0 ? errno : -1;
+  return 0xFFFF;
+}
+
+}  // namespace
+
+const char* file_write_failure_text() {
+  if (g_write_errno == 0) return "";
+  return g_write_errno > 0 ? std::strerror(g_write_errno) : "the write was cut short";
+}
+
 std::uint16_t file_open(StringValue name, std::uint16_t mode) {
   ensure_table();
   if (!name.pointer || name.length == 0 || name.length >= kNameLimit) {
@@ -247,12 +264,14 @@ std::uint16_t file_write(std::uint16_t channel, FilePosition position, const cha
   while (done < length) {
     std::size_t n = length - done < kPiece ? length - done : kPiece;
     std::memcpy(piece, bytes + done, n);
-    if (std::fwrite(piece, 1, n, stream) != n) return 0xFFFF;
+    errno = 0;
+    if (std::fwrite(piece, 1, n, stream) != n) return write_failed();
     done += static_cast<std::uint32_t>(n);
   }
   // Flushed at once, so that a full disk shows here and not at closing time,
   // and other processes see the record.
-  if (std::fflush(stream) != 0) return 0xFFFF;
+  errno = 0;
+  if (std::fflush(stream) != 0) return write_failed();
   return length;
 }
 

@@ -42,6 +42,8 @@ std::uint16_t file_read(std::uint16_t channel, FilePosition position, std::uint1
                         std::uint16_t size);
 // The next line as a new work-stack entry; the error value 130 at the end of the file.
 StringValue file_read_line_value(std::uint16_t channel);
+// The system's text for the cause of the last file_write that came back short ("" before any).
+const char* file_write_failure_text();
 // Writes length bytes at position (kFileEnd: at the end); the length, 0xFFFF when short, 163 for null bytes.
 std::uint16_t file_write(std::uint16_t channel, FilePosition position, const char* bytes, std::uint16_t length);
 // file_write of a value; an error value returns its code.

@@ -97,8 +97,9 @@ TEST_F(DataFileCrashTest, EveryReturnedInsertSurvivesAKillAndTheRebuiltIndexIsEx
     // What every code went through, over all runs so far.
     const std::map<std::string, std::string> events = crash_events(read("events.log"));
 
-    // The files open as they were left (the index on disk is whole), then the index is rebuilt.
-    ASSERT_LT(data_file_open(1, 0), 128) << "run " << run;
+    // The files open as they were left (the index on disk is whole but may miss the records
+    // stored after it was written: then only the repair open takes it), then the index is rebuilt.
+    ASSERT_LT(data_file_open(1, open_flag::rebuild_index), 128) << "run " << run;
     ASSERT_EQ(data_file_rebuild_index(1), 0);
     const std::string data = read("sales.FD");
     CrashRecords records;

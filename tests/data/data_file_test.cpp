@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -73,6 +74,7 @@ class DataFileTest : public DataTest {
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
   }
+  static std::string Detail() { return str(error_detail_text()); }
   static std::string Words(std::initializer_list<std::uint32_t> words) {
     std::string bytes;
     for (std::uint32_t w : words) bytes.append(reinterpret_cast<const char*>(&w), 4);
@@ -213,27 +215,49 @@ TEST_F(DataFileTest, AnIndexThatDoesNotFitIsRefused) {
   EXPECT_EQ(data_file_open(kItems, 0), 0);
 }
 
-TEST_F(DataFileTest, AStaleIndexNeverLetsAnInsertOverwriteARecord) {
-  // The index of an interrupted run: record 1 is live but the index still lists it as free,
-  // and record 2 was appended after the index was written.
-  write("items.FD", Record("A", "a") + Record("B", "b") + Record("C", "c"));
-  write("items.DIR", Words({1, 1, 1, 0, 0}));
-  ASSERT_EQ(data_file_open(kItems, 0), 0);
-  ASSERT_EQ(Insert("D", "d"), 0);
-  EXPECT_EQ(data_file_current_record(kItems), 3u);
-  ASSERT_EQ(data_file_close(kItems), 0);
-  EXPECT_EQ(read("items.FD"), Record("A", "a") + Record("B", "b") + Record("C", "c") + Record("D", "d"));
-}
-
-TEST_F(DataFileTest, AMissingIndexBesideRecordsNeverLetsAnInsertOverwriteThem) {
-  write("items.FD", Record("A", "a") + Record("B", "b"));
-  ASSERT_EQ(data_file_open(kItems, 0), data_status::end);  // the index reads as empty
-  ASSERT_EQ(Insert("C", "c"), 0);
-  EXPECT_EQ(data_file_current_record(kItems), 2u);
-  ASSERT_EQ(data_file_rebuild_index(kItems), 0);
-  EXPECT_EQ(Walk(), "A,B,C,");
-  ASSERT_EQ(data_file_flush_index(kItems), 0);
-  EXPECT_EQ(read("items.DIR"), Words({0, 3, 0, 1, 2, 0, 1, 2}));
+// An index that accounts for fewer records than the data file holds (missing, empty, or
+// written before records were appended) would hide them: the open is refused, naming the index,
+// until the index is rebuilt; with the repair flag it is rebuilt from the records.
+TEST_F(DataFileTest, AnIndexThatDoesNotAccountForEveryRecordIsRefused) {
+  const std::string records = Record("A", "a") + Record("B", "b") + Record("C", "c");
+  struct Case {
+    const char* what;
+    bool write_index;
+    std::string index;
+  };
+  const Case cases[] = {
+      {"missing", false, ""},
+      {"empty", true, ""},
+      {"stale: record 1 listed as free, record 2 appended afterwards", true, Words({1, 1, 1, 0, 0})},
+      {"stale: the last record appended afterwards", true, Words({0, 2, 0, 1, 0, 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("items.FD", records);
+    std::remove(os("items.DIR").c_str());
+    if (c.write_index) write("items.DIR", c.index);
+    record_error(2, 0, 0, 0);
+    EXPECT_EQ(data_file_open(kItems, 0), rc::read_error);
+    EXPECT_NE(Detail().find("items.DIR"), std::string::npos) << Detail();
+    EXPECT_FALSE(data_file_is_open(kItems));
+    EXPECT_EQ(read("items.FD"), records);
+    ASSERT_LT(data_file_open(kItems, open_flag::rebuild_index), 128);
+    EXPECT_EQ(Walk(), "A,B,C,");
+    ASSERT_EQ(Insert("D", "d"), 0);
+    EXPECT_EQ(data_file_current_record(kItems), 3u);
+    ASSERT_EQ(data_file_close(kItems), 0);
+    EXPECT_EQ(read("items.FD"), records + Record("D", "d"));
+    ASSERT_LT(data_file_open(kItems, 0), 128) << "the index written back accounts for every record";
+    EXPECT_EQ(Walk(), "A,B,C,D,");
+    ASSERT_EQ(data_file_close(kItems), 0);
+  }
+  // A data file cut inside a record is blamed on itself.
+  write("items.FD", records.substr(0, records.size() - 1));
+  write("items.DIR", Words({0, 3, 0, 1, 2, 0, 1, 2}));
+  record_error(2, 0, 0, 0);
+  EXPECT_EQ(data_file_open(kItems, 0), rc::read_error);
+  EXPECT_NE(Detail().find("items.FD"), std::string::npos) << Detail();
+  EXPECT_EQ(Detail().find("items.DIR"), std::string::npos) << Detail();
 }
 
 TEST_F(DataFileTest, FindBetweenKeysPositionsOnTheGreaterOne) {

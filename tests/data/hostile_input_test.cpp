@@ -215,7 +215,9 @@ TEST_F(HostileData, KeysOutsideTheirRecordsStillWork) {
   write("odd.FD", std::string("a") + "\x1b" + "c");
   write("odd.DIR", "");
   std::mt19937 rng(37);
-  const ResultCode opened = data_file_open(1, 0);
+  // Three records and an empty index: refused, until repaired.
+  ASSERT_EQ(data_file_open(1, 0), rc::read_error);
+  const ResultCode opened = data_file_open(1, open_flag::rebuild_index);
   ASSERT_LT(opened, 128);
   {
     for (int i = 0; i < 200; ++i) {

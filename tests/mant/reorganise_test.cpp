@@ -224,8 +224,11 @@ TEST_F(Reorganise, AProcessDyingMidwayLosesNothing) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended before its last record";
     ASSERT_TRUE(exists("items.TMP"));
-    // The till stores one more record before the next reorganisation.
-    ASSERT_LT(data_file_open(kItems, 0), 128);
+    // The records stored again before the death have no index on disk: a plain open is refused
+    // (the till would show an empty file). One more record is stored through a repair open
+    // before the next reorganisation.
+    EXPECT_EQ(data_file_open(kItems, 0), k == 0 ? data_status::end : rc::read_error);
+    ASSERT_LT(data_file_open(kItems, open_flag::rebuild_index), 128);
     StringValue buffer = record_buffer(kItems, 1);
     std::memcpy(const_cast<char*>(buffer.pointer), Record("NEW", "late").data(), kLength);
     ASSERT_LT(data_file_insert(kItems), 128);
