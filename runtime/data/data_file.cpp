@@ -259,7 +259,7 @@ ResultCode make_room(std::uint16_t file, DataFileControl* cb, bool for_live, boo
   bool full = (for_live && index->live >= index->capacity) || (for_free && index->free_count >= index->free_capacity);
   if (!full) return 0;
   if (index->changed) {
-    if (index_save(index, sv(cb->index_path), false) != 0) return record_write_failure(file, cb->index_path, std::strerror(errno));
+    if (index_save(index, sv(cb->index_path), false) != 0) return record_write_failure(file, cb->index_path, index_save_failure_text());
     index->changed = 0;
   }
   return index_resize(&cb->index);
@@ -517,7 +517,7 @@ ResultCode data_file_close(std::uint16_t file) {
   ResultCode code = 0;
   if (cb->index && cb->index->changed) {
     sync_data_file(cb);
-    if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f, cb->index_path, std::strerror(errno));
+    if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f, cb->index_path, index_save_failure_text());
   }
   file_close(cb->data_channel);
   index_free(cb->index);
@@ -541,7 +541,7 @@ ResultCode data_file_flush_index(std::uint16_t file) {
   if (!cb) return code;
   if (!cb->index || !cb->index->changed) return 0;
   sync_data_file(cb);
-  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f, cb->index_path, std::strerror(errno));
+  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f, cb->index_path, index_save_failure_text());
   cb->index->changed = 0;
   return 0;
 }
