@@ -133,7 +133,7 @@ PrintCode print_submit_file(const std::string& utf8_destination, std::string_vie
                             const std::string& path, const char* format) {
   FILE* in = nullptr;
   if (fs_open_stream(path, "rb", &in) != fs_code::ok) return print_code::file;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
   if (!http) {
     std::fclose(in);
     return print_code::refused;

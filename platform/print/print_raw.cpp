@@ -31,7 +31,7 @@ RawJob* job_of(PrintJob job) {
 }
 
 http_t* connect_server() {
-  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
 }
 
 void release(RawJob* j, bool cancel) {

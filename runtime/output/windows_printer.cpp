@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/file_system.h"
 #include "platform/gfx/gfx.h"
 #include "platform/print/print.h"
 #include "platform/ui/ui_printer_dialog.h"
@@ -75,8 +76,8 @@ std::string file_name_part(std::string_view name) {
   return out.empty() ? std::string("document") : out;
 }
 
-// "<document folder>\<name>_<YYYYMMDD>_<HHMMSS>.pdf"; the document folder is the first folder of the
-// document folder list, the current folder when the list is empty.
+// "<document folder>\<name>_<YYYYMMDD>_<HHMMSS>.pdf" ("..._2.pdf" and on when that exists); the
+// document folder is the first folder of the document folder list, the current folder when it is empty.
 std::string pdf_file_path(std::string_view document_name) {
   std::string folder(sv_view(env_read(env::settings, env::docpath)));
   folder = folder.substr(0, folder.find(','));
@@ -86,10 +87,14 @@ std::string pdf_file_path(std::string_view document_name) {
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H%M%S.pdf", &local);
+  std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H%M%S", &local);
   std::string path = folder.empty() ? std::string() : folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path + file_name_part(document_name) + stamp;
+  path += file_name_part(document_name) + stamp;
+  // A second document within the same second gets a number instead of replacing the first.
+  std::string candidate = path + ".pdf";
+  for (int n = 2; fs_exists(candidate) && n < 1000; ++n) candidate = path + "_" + std::to_string(n) + ".pdf";
+  return candidate;
 }
 
 void drop_document(bool finish, ResultCode* result) {

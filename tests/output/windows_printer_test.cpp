@@ -157,6 +157,22 @@ TEST_F(WindowsPrinterTest, PdfEntrySavesTheDocumentAndSaysWhere) {
   ASSERT_TRUE(cups.wait_idle());
   EXPECT_TRUE(cups.job_titles().empty());
   EXPECT_EQ(pdf_fonts(os(saved)).find("Bold"), std::string::npos);
+
+  // The same document again at once (most likely within the same second) keeps the first file.
+  choose_row(2, nullptr);
+  ui_driver_wait_top("Mensaje Informativo");
+  ui_driver_key(vk::enter, 0);
+  ASSERT_EQ(open_windows_printer(sv("WINPRN"), sv("Ticket 12/3")), 0) << ui_driver_failure();
+  ASSERT_EQ(write_windows_printer(sv("Second copy\r\n")), 0);
+  ASSERT_EQ(close_windows_printer(), 0);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Ticket 12_3_\d{8}_\d{6}(_2)?\.pdf)"))) << name;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
+  EXPECT_NE(pdf_text(os(saved)).find("TALLYRA SHOP"), std::string::npos) << "the first file was replaced";
 }
 
 TEST_F(WindowsPrinterTest, CancelledDialogPrintsNothing) {
