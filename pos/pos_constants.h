@@ -45,3 +45,26 @@ constexpr unsigned short period_closing = 32;
 // Environment groups of the article pages: the page list, and the article code of each button.
 constexpr unsigned short kPageListGroup = 10;
 constexpr unsigned short kButtonCodeGroup = 5;
+
+// The ticket: its lines list, the amount pop-up's keypad, and the ticket file's fields the till reads.
+constexpr unsigned short kTicketListId = 2990;
+constexpr const char kAmountKeys[] = "/#9,7,8,9,4,5,6,1,2,3,0,.,C";
+constexpr const char kTicketAmountField[] = "IMPORTE";
+constexpr const char kTicketDescriptionField[] = "DESCRIP";
+// The register log of closed tickets.
+constexpr const char kRegisterDevice[] = "tpregistry.log /LP=0";
+constexpr const char kRegisterTemplate[] = "TPREGISTRY.PDC";
+constexpr const char kRegisterLog[] = "tpregistry.log";
+// Numbers of the program parameters the till reads that the runtime has no name for.
+constexpr unsigned short kParamDocsets = 18;   // DOCSETS$
+constexpr unsigned short kParamCond = 74;      // COND$
+constexpr unsigned short kParamDocname = 92;   // DOCNAME$
+constexpr unsigned short kParamWrExp = 109;    // WR_EXP$
+// The article maintenance window and its options.
+constexpr const char kArticleMaintenance[] = "TPMAIN,2,80,23,1,8";
+constexpr unsigned short kArticleMaintenanceOptions = 102;
+constexpr const char kHistoryTemplate[] = "TPHISTOR.PDC";
+constexpr const char kRegisterFooter[] = "TPREG_FOOT.PDC";
+constexpr const char kCashFile[] = "caja";
+// The statements that fill the closing's record of "caja" (a SET$ parameter of the till's block).
+constexpr unsigned short kParamClosingRecord = 12;  // SET$

@@ -1,6 +1,7 @@
 #include "pos/pos_startup.h"
 
 #include "pos/pos_constants.h"
+#include "pos/till_password.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
@@ -163,6 +164,7 @@ ResultCode pos_application_event(std::uint16_t event) {
     case 2: {
       ResultCode code = load_pos_configuration();
       if (!code) code = convert_device_code_variables();
+      if (!code) code = secure_admin_password();
       if (!code) code = mark_run_started();
       return code;
     }

@@ -3,13 +3,22 @@
 #include <string>
 
 #include "pos/pos_constants.h"
+#include "pos/till_admin.h"
+#include "pos/till_close.h"
 #include "pos/till_pages.h"
+#include "pos/till_ticket.h"
 #include "pos/till_window.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/core/token_scan.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/startup/environment_store.h"
 #include "runtime/win/button_pad.h"
+#include "runtime/win/input_capture.h"
 
 namespace {
 enum FunctionCode : std::uint8_t { kPrevious, kNext, kDelete, kPagePrevious, kPageNext, kOff, kAdmin, kPrint, kCash };
@@ -27,6 +36,19 @@ ResultCode function_key(std::uint8_t index) {
       break;
     case kOff:
       code = disconnect_till();
+      break;
+    case kPrevious:
+    case kNext:
+    case kDelete:
+      state_word_flag(sysvar::user03, till_flag::showing_line, true);
+      code = index == kDelete ? delete_ticket_line() : move_ticket_line(index == kPrevious ? -1 : 1);
+      break;
+    case kAdmin:
+      code = administration_key();
+      break;
+    case kPrint:
+    case kCash:
+      code = close_ticket(index == kPrint);
       break;
     default:
       break;
@@ -46,7 +68,7 @@ ResultCode numeric_key(std::uint8_t index) {
     if (!text.empty()) text.pop_back();
     code = set_display_field_text(2, sv(text));
   } else if (caption == "C") {
-    code = set_display_field_text(2, sv(""));
+    code = clear_ticket_or_cancel_last();
   } else if (!caption.empty()) {
     text += caption;
     code = set_display_field_text(2, sv(text));
@@ -55,8 +77,31 @@ ResultCode numeric_key(std::uint8_t index) {
   return code;
 }
 
-ResultCode sell_article(std::uint8_t) { return 0; }
-ResultCode scanned_code() { return 0; }
-ResultCode open_ticket(WindowHandle) { return 0; }
-void close_ticket_grid() {}
-ResultCode print_closing_summary() { return 0; }
+ResultCode sell_article(std::uint8_t index) {
+  StackMark mark = work_stack_mark();
+  StringValue code = env_read(kButtonCodeGroup, index);
+  ResultCode result = code.length ? sell_article_code(code) : 0;
+  work_stack_release(mark);
+  return result;
+}
+
+ResultCode scanned_code() {
+  StackMark mark = work_stack_mark();
+  StringValue code = env_take(kCaptureGroup);
+  ResultCode result = 0;
+  if (!string_value_code(code) && code.length >= 1 && code.length <= 20) {
+    result = variable_assign(sv("_SCAN$"), code);
+    // The article whose bar code (key 2) was read is sold.
+    std::uint16_t articles = file_number_by_name(sv(kArticleFile));
+    if (!result && articles && data_file_find(articles, 2, code, 0) == data_status::found) {
+      StringValue article = text_trim(read_field(articles, 1, record_half::working), trim::right);
+      set_current_key(articles, 1);
+      result = sell_article_code(article);
+    } else if (articles) {
+      set_current_key(articles, 1);
+    }
+    variable_read_value(sv("_SCAN$"));
+  }
+  work_stack_release(mark);
+  return result >= 128 ? result : 0;
+}

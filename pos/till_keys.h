@@ -14,9 +14,3 @@ ResultCode numeric_key(std::uint8_t index);
 ResultCode sell_article(std::uint8_t index);
 // A code read by a scanner typing as a keyboard: the article whose bar code it is is sold.
 ResultCode scanned_code();
-// Builds the ticket lines grid of the window's program block; 0 or the failing code.
-ResultCode open_ticket(WindowHandle window);
-// Releases the ticket lines grid.
-void close_ticket_grid();
-// The cash closing summary offered at disconnect.
-ResultCode print_closing_summary();

@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
 #include "pos/till_layout.h"
+#include "pos/till_window.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
@@ -137,6 +138,7 @@ ResultCode show_article_page(WindowHandle window, std::uint16_t page) {
     code = build_button_pad(window, kPadAutomatic, side, side, list, kFirstArticleButton,
                             pad_flag::spread_rows | pad_flag::no_left_margin);
     state_word_flag(sysvar::sys_compat, kPictureCaptions, false);
+    capture_scanner_input_of_children(window);
     set_grid_margins(active.left_margin, active.top_margin, active.bottom_margin, -1);
   }
   work_stack_release(mark);

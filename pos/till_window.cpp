@@ -6,7 +6,10 @@
 
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
+#include "pos/till_close.h"
+#include "pos/till_closing.h"
 #include "pos/till_keys.h"
+#include "pos/till_ticket.h"
 #include "pos/till_layout.h"
 #include "pos/till_pages.h"
 #include "runtime/core/delimited_list.h"
@@ -51,6 +54,31 @@ constexpr std::uint16_t kDisplayWidths[3] = {10, 10, 24};
 WindowHandle g_window = 0;
 GfxBrush g_brush = 0;
 bool g_fixed_size = false;
+
+WindowProcedure g_button_procedure = nullptr;
+WindowProcedure g_list_procedure = nullptr;
+
+// A barcode reader typing as a keyboard: Ctrl+] starts the sequence, a control character ends it and
+// the till gets action 24. True when the character belonged to a sequence.
+bool capture_scanned_character(char character) {
+  if (character == kCaptureStart) {
+    set_key_flags(key_flag::capturing, true);
+    return true;
+  }
+  if (!(key_flags() & key_flag::capturing)) return false;
+  if (capture_character(character)) {
+    set_key_flags(key_flag::capturing, false);
+    if (g_window) dispatch_screen_action(g_window, action_code(action::captured, 0));
+  }
+  return true;
+}
+
+// The till's buttons and its ticket list take the reader's characters too (they hold the focus after a touch).
+LResult capturing_control_procedure(WindowHandle control, std::uint32_t message, WParam wparam, LParam lparam) {
+  WindowProcedure previous = ui_is_class(control, "LISTBOX") ? g_list_procedure : g_button_procedure;
+  if (message == msg::character && capture_scanned_character(static_cast<char>(wparam))) return 0;
+  return ui_call_procedure(previous, control, message, wparam, lparam);
+}
 
 std::uint16_t u16(std::int32_t v) { return static_cast<std::uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v)); }
 
@@ -143,6 +171,22 @@ ResultCode open_program_block(StringValue descriptor, bool* pushed) {
 
 WindowHandle till_window() { return g_window; }
 
+void capture_scanner_input(WindowHandle control) {
+  if (!control || ui_get_procedure(control) == capturing_control_procedure) return;
+  WindowProcedure previous = ui_set_procedure(control, capturing_control_procedure);
+  if (ui_is_class(control, "LISTBOX")) g_list_procedure = previous;
+  else g_button_procedure = previous;
+}
+
+void capture_scanner_input_of_children(WindowHandle window) {
+  WindowHandle children[256];
+  std::int32_t count = ui_get_children(window, children, 256);
+  for (std::int32_t i = 0; i < count && i < 256; ++i)
+    if (ui_is_class(children[i], "BUTTON") || ui_is_class(children[i], "LISTBOX")) capture_scanner_input(children[i]);
+}
+
+void register_total_colour(WindowHandle window) { register_control_colour(window, kFirstDisplayField, kTotalColour); }
+
 StringValue display_field_text(std::uint16_t field) {
   if (!g_window) return work_stack_push(sv("")) ? string_value_error(rc::out_of_memory) : work_stack_top();
   return get_control_text(g_window, static_cast<std::uint16_t>(kFirstDisplayField + field - 1), -1);
@@ -210,44 +254,44 @@ ResultCode till_screen_action(ActionCode code) {
   }
 }
 
+bool till_paint_message(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam, LResult* result) {
+  switch (message) {
+    case msg::draw_item: {
+      const auto* item = reinterpret_cast<const DrawItem*>(lparam);
+      paint_owner_button(*item, static_cast<GfxColour>(control_colour(window, item->control_id)));
+      *result = 1;
+      return true;
+    }
+    case msg::ctl_colour_button: {
+      std::int32_t colour = control_colour(window, ui_get_id(static_cast<WindowHandle>(lparam)));
+      answer_brush(colour < 0 ? 0 : gfx_create_brush(static_cast<GfxColour>(colour)));
+      *result = g_brush;
+      return g_brush != 0;
+    }
+    case msg::ctl_colour_static: {
+      std::int32_t colour = control_colour(window, ui_get_id(static_cast<WindowHandle>(lparam)));
+      if (colour < 0) return false;
+      gfx_set_back_colour(static_cast<GfxDc>(wparam), static_cast<GfxColour>(colour));
+      answer_brush(gfx_create_brush(static_cast<GfxColour>(colour)));
+      *result = g_brush;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 LResult till_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
+  LResult painted = 0;
+  if (till_paint_message(window, message, wparam, lparam, &painted)) return painted;
   switch (message) {
     case msg::set_focus:
       ui_show_window(window, g_fixed_size ? show::normal : show::maximised);
       ui_invalidate(window, nullptr, true);
       break;
-    case msg::draw_item: {
-      const auto* item = reinterpret_cast<const DrawItem*>(lparam);
-      paint_owner_button(*item, static_cast<GfxColour>(control_colour(window, item->control_id)));
-      return 1;
-    }
-    case msg::ctl_colour_button: {
-      std::int32_t colour = control_colour(window, ui_get_id(static_cast<WindowHandle>(lparam)));
-      answer_brush(colour < 0 ? 0 : gfx_create_brush(static_cast<GfxColour>(colour)));
-      if (g_brush) return g_brush;
+    case msg::character:
+      if (capture_scanned_character(static_cast<char>(wparam))) return 0;
       break;
-    }
-    case msg::ctl_colour_static: {
-      std::int32_t colour = control_colour(window, ui_get_id(static_cast<WindowHandle>(lparam)));
-      if (colour < 0) break;
-      gfx_set_back_colour(static_cast<GfxDc>(wparam), static_cast<GfxColour>(colour));
-      answer_brush(gfx_create_brush(static_cast<GfxColour>(colour)));
-      return g_brush;
-    }
-    case msg::character: {
-      // A barcode reader typing as a keyboard: Ctrl+] starts the sequence, a control character ends it.
-      char character = static_cast<char>(wparam);
-      if (character == kCaptureStart) {
-        set_key_flags(key_flag::capturing, true);
-        return 0;
-      }
-      if ((key_flags() & key_flag::capturing) && capture_character(character)) {
-        set_key_flags(key_flag::capturing, false);
-        dispatch_screen_action(window, action_code(action::captured, 0));
-        return 0;
-      }
-      break;
-    }
     case msg::destroy:
       answer_brush(0);
       if (window == g_window) g_window = 0;
@@ -288,6 +332,7 @@ ResultCode build_main_window(StringValue descriptor) {
     show_article_page(window, 0);
     create_display_fields(window, layout);
     create_keypads(window, layout);
+    capture_scanner_input_of_children(window);
     if (article_page_count() == 0) state_word_flag(sysvar::user03, till_flag::welcome_pending, true);
     run_window_loop(window);
   }

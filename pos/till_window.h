@@ -17,9 +17,16 @@ WindowHandle till_window();
 ResultCode till_screen_action(ActionCode code);
 // The procedure of the till window: owner-drawn buttons, control colours, focus.
 LResult till_window_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
+// The painting of the till's owner-drawn buttons and coloured controls, for its windows: true when
+// the message was answered (*result holds the answer).
+bool till_paint_message(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam, LResult* result);
+// The buttons and list of the till take a barcode reader's characters (its sequences raise action 24).
+void capture_scanner_input_of_children(WindowHandle window);
 // The text of display field n (1..3) as a work-stack text; empty without the window.
 StringValue display_field_text(std::uint16_t field);
 // Shows a text in display field n (1..3).
 ResultCode set_display_field_text(std::uint16_t field, StringValue text);
+// Gives display field 1 its colour 4 again.
+void register_total_colour(WindowHandle window);
 // Asks the two disconnect questions (only with no window over the till) and closes the till on yes.
 ResultCode disconnect_till();

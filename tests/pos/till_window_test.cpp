@@ -60,7 +60,9 @@ TEST_F(TillWindow, PagesWrapAndTheKeypadEditsTheAmount) {
                      "expect #3650 \"Cafe solo\"\n"
                      "click \"1\"\nclick \"2\"\nclick \"<<\"\nclick \"5\"\n"
                      "expect #2001 \"15\"\n"
-                     "click \"C\"\nclick \"<<\"\n"
+                     "click \"C\"\nwait \"Mensaje Informativo\"\nscreenshot till-no-data.png\nkey Enter\n"
+                     "expect #2001 \"15\"\n"
+                     "click \"<<\"\nclick \"<<\"\nclick \"<<\"\n"
                      "expect #2001 \"\"\n",
                      &err),
             0)

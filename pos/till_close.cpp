@@ -1,0 +1,130 @@
+#include "pos/till_close.h"
+
+#include <string>
+
+#include "pos/pos_constants.h"
+#include "pos/till_output.h"
+#include "pos/till_ticket.h"
+#include "runtime/core/delimited_list.h"
+#include "runtime/core/number_text.h"
+#include "runtime/core/token_scan.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/document_lines.h"
+#include "runtime/data/document_save.h"
+#include "runtime/data/line_grid.h"
+#include "runtime/data/program_params.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/mant/option_stack.h"
+#include "runtime/startup/message_catalogue.h"
+#include "runtime/win/choice_popup.h"
+
+namespace {
+// The sellers variable: the fourth ":"-part of the sellers item (4) of the older configuration form.
+StringValue sellers_variable() {
+  StringValue form = message_text(sv("1015"));
+  return text_trim(list_item(list_item(form, ',', 4), ':', 4), trim::both);
+}
+
+StringValue key_text(std::uint16_t file) { return text_trim(read_field(file, 1, record_half::working), trim::both); }
+}  // namespace
+
+ResultCode ask_seller() {
+  StackMark mark = work_stack_mark();
+  StringValue names = variable_read_value(sellers_variable());
+  names = string_value_code(names) ? sv("") : text_trim(names, trim::both);
+  std::uint16_t count = names.length ? list_count(names, ',') : 0;
+  ResultCode code = 0;
+  if (count >= 2) {
+    std::uint16_t chosen = choose_item(message_text(sv("1008")), names, choice_flag::new_window | choice_flag::list_box);
+    if (chosen == 0 || chosen == 0xFFFF) {
+      variable_assign(sv("SELLER$"), sv(""));
+      code = rc::cancelled;
+    } else {
+      close_choice_window();
+      code = variable_assign(sv("SELLER$"), text_trim(list_item(names, ',', chosen), trim::both));
+    }
+  } else {
+    code = variable_assign(sv("SELLER$"), count == 1 ? names : sv(""));
+  }
+  work_stack_release(mark);
+  return code;
+}
+
+ResultCode print_ticket(std::uint16_t file, StringValue number, StringValue spec) {
+  StackMark mark = work_stack_mark();
+  ResultCode code = data_file_find(file, 1, number, 0);
+  if (code == data_status::found) {
+    StringValue settings = current_parameter(kParamDocsets, 0);
+    code = till_print_document(ticket_device(spec), till_document_part(spec, 2),
+                               string_value_code(settings) ? sv("") : settings, sv(""), sv(""));
+  } else if (code < 128) {
+    code = 0;
+  }
+  work_stack_release(mark);
+  return code;
+}
+
+void open_cash_drawer(StringValue spec) {
+  StackMark mark = work_stack_mark();
+  StringValue code = variable_read_value(sv("OPDRW$"));
+  if (!string_value_code(code) && code.length) till_send_bytes(ticket_device(spec), code);
+  work_stack_release(mark);
+}
+
+ResultCode close_ticket(bool print) {
+  LineGrid* grid = ticket_grid();
+  std::uint16_t file = ticket_file();
+  if (!grid || !file) return 0;
+  bool has_lines = grid->line_count > 0;
+  if (has_lines && print && ask_seller() != 0) return 0;
+  StackMark mark = work_stack_mark();
+  StringValue spec = current_parameter(param::doc, 0);
+  if (string_value_code(spec)) spec = sv("");
+  ResultCode code = 0;
+  StringValue number = sv("");
+  if (has_lines) {
+    ticket_total();
+    if (!state_word_test(sysvar::user03, till_flag::ticket_numbered)) {
+      state_word_set(sysvar::ier, 2);
+      ResultCode status = data_file_move(file, move_code::last);
+      if (status >= 128) code = status;
+      std::int64_t last = 0;
+      if (!code && status == data_status::found) last = text_to_int64(key_text(file));
+      if (!code) code = clear_record(file, 0);
+      if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(last + 1), 10));
+    }
+    number = key_text(file);
+    if (!code && work_stack_push(number) == 0) number = work_stack_top();
+    if (!code) {
+      DocumentSave save{file, file, grid, current_option_text(), ticket_update_selector(), sv("")};
+      code = save_document(&save);
+    }
+    if (!code) {
+      ResultCode found = data_file_find(file, 1, document_line_key(file, -1), 0);
+      if (found >= 128) code = found;
+    }
+    if (!code) code = till_print_document(sv(kRegisterDevice), sv(kRegisterTemplate), sv(""), sv(""), sv(""));
+    if (code > 122) return work_stack_release(mark), code;
+    code = 0;
+  } else if (print) {
+    ResultCode status = data_file_move(file, move_code::last);
+    if (status != data_status::found) return work_stack_release(mark), status >= 128 ? status : 0;
+    number = key_text(file);
+    if (work_stack_push(number) == 0) number = work_stack_top();
+  }
+  if (print) {
+    code = print_ticket(file, number, spec);
+    if (code > 122) return work_stack_release(mark), code;
+    code = 0;
+  }
+  if (!has_lines || !print) open_cash_drawer(spec);
+  if (has_lines) {
+    clear_ticket();
+    state_word_flag(sysvar::user03, till_flag::ticket_numbered, false);
+  }
+  work_stack_release(mark);
+  return code;
+}

@@ -1,0 +1,196 @@
+// The closings. They change, in this order and each only after the previous step succeeded: the
+// cash file (one new record), the ticket file (deleted and created empty), the article counters
+// (WR_EXP$ on every article), then the history (cash file emptied) or the register log (deleted).
+// A failure leaves the later steps undone; the data files are never left half rewritten.
+#include "pos/till_closing.h"
+
+#include <string>
+
+#include "pos/pos_constants.h"
+#include "pos/till_output.h"
+#include "pos/till_ticket.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/file_set.h"
+#include "runtime/data/program_params.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/startup/error_report.h"
+#include "runtime/startup/file_channel.h"
+#include "runtime/startup/message_catalogue.h"
+
+namespace {
+const char kRangeAll[] = "\xFF";
+
+// Deletes a file; true when it is gone (also when it was never there).
+bool remove_file(StringValue path) {
+  if (file_delete(path) == 0) return true;
+  StackMark mark = work_stack_mark();
+  StringValue first = read_file_part(path, 0, 1);
+  bool gone = string_value_code(first) != 0;
+  work_stack_release(mark);
+  return gone;
+}
+
+StringValue parameter_or_empty(std::uint16_t number) {
+  StringValue value = current_parameter(number, 0);
+  return string_value_code(value) ? sv("") : value;
+}
+
+bool has_first(std::uint16_t file) { return file && data_file_move(file, move_code::first) == data_status::found; }
+bool has_last(std::uint16_t file) { return file && data_file_move(file, move_code::last) == data_status::found; }
+
+ResultCode delete_data_files(std::uint16_t file) {
+  StackMark mark = work_stack_mark();
+  ResultCode code = 0;
+  for (std::uint16_t kind : {dict::kind_data, dict::kind_index}) {
+    StringValue path = data_file_path(file, kind);
+    if (string_value_code(path)) {
+      code = string_value_code(path);
+      break;
+    }
+    if (!remove_file(path)) code = rc::file_io;
+  }
+  work_stack_release(mark);
+  return code;
+}
+
+// Returns to the previous file set, deletes the file's data and index, and selects the till's set again.
+ResultCode empty_file(std::uint16_t file) {
+  ResultCode code = select_file_set(sv("RESTORE"));
+  if (code >= 128) return code;
+  code = delete_data_files(file);
+  StackMark mark = work_stack_mark();
+  ResultCode reopened = select_file_set(parameter_or_empty(param::open));
+  work_stack_release(mark);
+  if (code) return code;
+  return reopened >= 128 ? reopened : 0;
+}
+
+ResultCode reset_articles(std::uint16_t articles) {
+  StackMark mark = work_stack_mark();
+  StringValue statements = parameter_or_empty(kParamWrExp);
+  ResultCode code = 0;
+  if (statements.length)
+    for (ResultCode s = data_file_move(articles, move_code::first); s == data_status::found && !code;
+         s = data_file_move(articles, move_code::next)) {
+      code = expression_execute(statements);
+      if (!code) {
+        ResultCode stored = data_file_update(articles);
+        if (stored >= 128) code = stored;
+      }
+    }
+  work_stack_release(mark);
+  return code;
+}
+
+ResultCode history_print() {
+  std::uint16_t cash = file_number_by_name(sv(kCashFile));
+  if (!has_first(cash)) {
+    show_code_message(rc::no_data);
+    return 0;
+  }
+  StackMark mark = work_stack_mark();
+  std::uint16_t previous = static_cast<std::uint16_t>(state_word_get(sysvar::cur_fil));
+  state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(cash));
+  StringValue device = till_document_part(parameter_or_empty(kParamDocname), 1);
+  ResultCode code = till_print_document(device, sv(kHistoryTemplate), sv(""), sv(""), sv(kRangeAll));
+  if (code <= 122 && ask_yes_no(message_text(sv("0039"))) == 1) code = empty_file(cash);
+  state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(previous));
+  if (code >= 122) show_code_message(code);
+  work_stack_release(mark);
+  return code;
+}
+
+ResultCode register_print() {
+  StackMark mark = work_stack_mark();
+  ResultCode code = 0;
+  if (ask_yes_no(message_text(sv("1011"))) == 1) {
+    std::uint16_t previous = static_cast<std::uint16_t>(state_word_get(sysvar::cur_fil));
+    state_word_set(sysvar::cur_fil, 0);
+    StringValue device = till_document_part(parameter_or_empty(kParamDocname), 1);
+    code = till_print_document(sv(kRegisterDevice), sv(kRegisterFooter), sv(""), sv(""), sv(""));
+    if (code <= 122) code = till_print_text_file(device, sv(kRegisterLog));
+    state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(previous));
+    if (code <= 122 && ask_yes_no(message_text(sv("0039"))) == 1) {
+      code = remove_file(sv(kRegisterLog)) ? 0 : rc::file_io;
+    }
+  }
+  work_stack_release(mark);
+  return code;
+}
+}  // namespace
+
+namespace {
+ResultCode print_summary(std::uint16_t articles, std::uint16_t tickets) {
+  StackMark mark = work_stack_mark();
+  state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(articles));
+  StringValue spec = parameter_or_empty(kParamDocname);
+  ResultCode code = till_print_document(till_document_part(spec, 1), till_document_part(spec, 2),
+                                        parameter_or_empty(kParamDocsets), parameter_or_empty(kParamCond),
+                                        sv(kRangeAll));
+  state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(tickets));
+  work_stack_release(mark);
+  return code <= 122 ? 0 : code;
+}
+}  // namespace
+
+ResultCode print_closing_summary() {
+  std::uint16_t articles = file_number_by_name(sv(kArticleFile));
+  std::uint16_t tickets = ticket_file();
+  if (!has_first(articles) || !has_last(tickets)) return rc::no_data;
+  ResultCode code = expression_execute(sv("PER=0"));
+  return code ? code : print_summary(articles, tickets);
+}
+
+ResultCode run_closing(bool period) {
+  std::uint16_t articles = file_number_by_name(sv(kArticleFile));
+  std::uint16_t tickets = ticket_file();
+  if (!articles || !tickets) return rc::no_data;
+  StackMark mark = work_stack_mark();
+  state_word_flag(sysvar::user03, till_flag::period_closing, period);
+  ResultCode code = expression_execute(sv(period ? "PER=1" : "PER=0"));
+  if (!code && !(has_first(articles) && has_last(tickets))) code = rc::no_data;
+  if (!code) code = print_summary(articles, tickets);
+  if (!code) {
+    if (ask_yes_no(message_text(sv("0039"))) == 1) {
+      std::uint16_t cash = file_number_by_name(sv(kCashFile));
+      code = cash ? clear_record(cash, 0) : rc::no_data;
+      if (!code) code = expression_execute(parameter_or_empty(kParamClosingRecord));
+      if (!code) code = expression_execute(sv(period ? "TIPO{caja}=\"P\"" : "TIPO{caja}=\"C\""));
+      if (!code) {
+        ResultCode stored = data_file_insert(cash);
+        code = stored >= 128 ? stored : 0;
+      }
+      if (!code) code = empty_file(tickets);
+      if (!code) code = reset_articles(articles);
+      expression_execute(sv("PER=0"));
+      if (!code) code = period ? register_print() : history_print();
+    } else {
+      expression_execute(sv("PER=0"));
+    }
+  } else {
+    expression_execute(sv("PER=0"));
+  }
+  state_word_flag(sysvar::user03, till_flag::period_closing, false);
+  work_stack_release(mark);
+  return code;
+}
+
+ResultCode cash_closing() {
+  std::uint16_t articles = file_number_by_name(sv(kArticleFile));
+  std::uint16_t previous = static_cast<std::uint16_t>(state_word_get(sysvar::cur_fil));
+  ResultCode code = has_first(articles) && has_last(ticket_file()) ? run_closing(false) : rc::no_data;
+  state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(previous));
+  if (code >= 122) show_code_message(code);
+  return code;
+}
+
+ResultCode period_closing() {
+  ResultCode code = run_closing(true);
+  if (code) show_code_message(code);
+  return code;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The amount pop-up of the till: a small dialog titled with the prompt, one numeric field and its
+// own keypad "7 8 9 4 5 6 1 2 3 0 . C", run modally over the till window.
+#include <cstdint>
+#include <string>
+
+#include "runtime/core/result_code.h"
+#include "runtime/core/string_value.h"
+#include "runtime/win/action_code.h"
+
+struct AmountAnswer {
+  ResultCode code;   // 0 confirmed, 122 cancelled, or the error met while building
+  std::string text;  // the field's text when confirmed
+};
+
+// Shows the pop-up and runs it until it is confirmed (OK, Enter) or cancelled (Esc, close box).
+AmountAnswer ask_amount(StringValue prompt);
+// The keypad of an open pop-up: key j of the decimal keypad on the field's value.
+ResultCode amount_keypad_action(ActionCode code);
+// The WINDOWS$ prompts of a sale: for item 1 (message 1009) then item 2 (1010) whose condition
+// holds, the pop-up; the amount read as a number goes into the item's statement in place of "%s"
+// and is run. 0, 122 when cancelled or left empty, 126 when the text is not a number, or the
+// statement's code.
+ResultCode run_amount_prompts();
+// The next value and weight of the decimal keypad for a key caption (tests).
+std::int64_t decimal_key_value(std::int64_t value, std::uint16_t* weight, const char* caption, bool* empty);
