@@ -55,7 +55,12 @@ ResultCode ask_seller() {
 
 ResultCode print_ticket(std::uint16_t file, StringValue number, StringValue spec) {
   StackMark mark = work_stack_mark();
-  ResultCode code = data_file_find(file, 1, number, 0);
+  // The number in the key's own form (a number field is stored right-aligned).
+  ResultCode code = clear_record(file, 0);
+  if (!code) code = write_field(file, 1, number);
+  StringValue key = code ? sv("") : document_line_key(file, -1);
+  if (!code) code = string_value_code(key);
+  if (!code) code = data_file_find(file, 1, key, 0);
   if (code == data_status::found) {
     StringValue settings = current_parameter(kParamDocsets, 0);
     code = till_print_document(ticket_device(spec), till_document_part(spec, 2),

@@ -2,7 +2,10 @@
 
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
+#include <string>
+
 #include "runtime/core/work_stack.h"
+#include "runtime/startup/file_channel.h"
 #include "runtime/expr/variables.h"
 
 #if __has_include("runtime/output/print_document.h")
@@ -14,17 +17,67 @@
 #endif
 
 #if TILL_HAS_OUTPUT
+namespace {
+// A ".txt" file named as the device (the shop without a printer): its documents are appended, so
+// that every ticket stays in it. The file's channel, or kFileChannelCount when the device is none.
+std::uint16_t open_appended_file(StringValue device) {
+  StackMark mark = work_stack_mark();
+  StringValue name = text_trim(list_item(device, ' ', 1), trim::both);
+  std::string text(sv_view(name));
+  work_stack_release(mark);
+  std::string::size_type dot = text.rfind('.');
+  if (dot == std::string::npos || text.find(':') != std::string::npos) return kFileChannelCount;
+  std::string extension = text.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension != "txt") return kFileChannelCount;
+  std::uint16_t handle = file_open(sv(text), file_mode::append | file_mode::quiet);
+  return handle < kFileChannelCount ? handle : kFileChannelCount;
+}
+
+bool appended(StringValue device, std::uint16_t* handle, OutputChannel* channel) {
+  *handle = open_appended_file(device);
+  if (*handle >= kFileChannelCount) return false;
+  StackMark mark = work_stack_mark();
+  *channel = open_stream_channel(*handle, text_trim(list_item(device, ' ', 1), trim::both));
+  work_stack_release(mark);
+  // A file of documents one after another: no pages.
+  channel->lines_per_page = 0;
+  publish_channel(channel);
+  return true;
+}
+}  // namespace
+
 bool till_can_print() { return true; }
 
 ResultCode till_print_document(StringValue device, StringValue template_name, StringValue settings,
                                StringValue condition, StringValue range_key) {
-  return print_document(device, template_name, settings, condition, range_key, 0, sv(""), sv(""), nullptr);
+  std::uint16_t handle = 0;
+  OutputChannel channel{};
+  if (!appended(device, &handle, &channel))
+    return print_document(device, template_name, settings, condition, range_key, 0, sv(""), sv(""), nullptr);
+  ResultCode code = channel.error;
+  if (!code) code = print_document(device, template_name, settings, condition, range_key, 0, sv(""), sv(""), &channel);
+  if (code <= 122) {
+    ResultCode finished = finish_channel(&channel);
+    if (finished) code = finished;
+  }
+  close_channel(&channel);
+  file_close(handle);
+  return code;
 }
 
 ResultCode till_print_text_file(StringValue device, StringValue file) { return print_text_file(device, file, sv("")); }
 
 ResultCode till_send_bytes(StringValue device, StringValue bytes) {
-  OutputChannel channel = open_channel(device);
+  std::uint16_t handle = 0;
+  OutputChannel channel{};
+  if (appended(device, &handle, &channel)) {
+    ResultCode code = channel.error ? channel.error : write_channel(&channel, bytes);
+    close_channel(&channel);
+    file_close(handle);
+    return code;
+  }
+  channel = open_channel(device);
   if (channel.error) return channel.error;
   ResultCode code = write_channel(&channel, bytes);
   ResultCode closed = close_channel(&channel);

@@ -1,10 +1,9 @@
 #include "pos/till_password.h"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <string>
 
+#include "platform/crypto/password_hash.h"
 #include "pos/pos_constants.h"
 #include "pos/till_admin.h"
 #include "runtime/core/delimited_list.h"
@@ -19,7 +18,6 @@
 #include "runtime/startup/environment_store.h"
 
 namespace {
-constexpr char kHashPrefix[] = "$argon2id$";
 
 StringValue stored_password() {
   StringValue value = variable_read_value(sv("PSW$"));
@@ -34,10 +32,7 @@ StringValue unquoted(StringValue text) {
 }
 }  // namespace
 
-bool is_password_hash(StringValue text) {
-  return text.length > sizeof kHashPrefix - 1 && text.length < crypto_pwhash_STRBYTES &&
-         std::memcmp(text.pointer, kHashPrefix, sizeof kHashPrefix - 1) == 0;
-}
+bool is_password_hash(StringValue text) { return text.pointer && password_is_hash(text.pointer, text.length); }
 
 bool admin_password_set() {
   StackMark mark = work_stack_mark();
@@ -47,15 +42,13 @@ bool admin_password_set() {
 }
 
 StringValue hash_admin_password(StringValue password) {
-  if (sodium_init() < 0) return string_value_error(rc::out_of_memory);
   StackMark mark = work_stack_mark();
   std::string clear(sv_view(text_trim(password, trim::both)));
-  char hash[crypto_pwhash_STRBYTES];
-  int failed = crypto_pwhash_str(hash, clear.data(), clear.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                 crypto_pwhash_MEMLIMIT_INTERACTIVE);
-  sodium_memzero(clear.data(), clear.size());
+  char hash[kPasswordHashRoom];
+  bool hashed = password_hash(clear.data(), clear.size(), hash);
+  password_forget(clear.data(), clear.size());
   work_stack_release(mark);
-  if (failed) return string_value_error(rc::out_of_memory);
+  if (!hashed) return string_value_error(rc::out_of_memory);
   if (work_stack_push(sv(hash))) return string_value_error(rc::out_of_memory);
   return work_stack_top();
 }
@@ -68,11 +61,11 @@ bool admin_password_matches(StringValue typed) {
     std::string given(sv_view(unquoted(typed)));
     if (is_password_hash(stored)) {
       std::string hash(sv_view(stored));
-      matches = sodium_init() >= 0 && crypto_pwhash_str_verify(hash.c_str(), given.data(), given.size()) == 0;
+      matches = password_verify(hash.c_str(), given.data(), given.size());
     } else {
       matches = sv_view(stored) == given;
     }
-    sodium_memzero(given.data(), given.size());
+    password_forget(given.data(), given.size());
   }
   work_stack_release(mark);
   return matches;
