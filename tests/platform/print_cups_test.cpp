@@ -60,14 +60,15 @@ TEST_F(PrintCupsTest, RawJobBytesArriveUnchanged) {
   const std::string second = "\x1b\x70\x00\x19\xfa\x1d\x56\x00\r\n";
   std::string second_bytes(second.data(), 10);
   PrintJob job = 0;
-  ASSERT_EQ(print_raw_start("ticket", "Tallyra for Windows", &job), print_code::ok);
+  // The document name is Windows-1252; CUPS gets it in UTF-8.
+  ASSERT_EQ(print_raw_start("ticket", "Caja n\xba 2 \xf1", &job), print_code::ok);
   ASSERT_NE(job, 0);
   EXPECT_EQ(print_raw_write(job, first.data(), first.size()), print_code::ok);
   EXPECT_EQ(print_raw_write(job, second_bytes.data(), second_bytes.size()), print_code::ok);
   ASSERT_EQ(print_raw_finish(job), print_code::ok);
   ASSERT_TRUE(cups.wait_idle());
   EXPECT_EQ(cups.read_file(ticket_sink), first + second_bytes);
-  EXPECT_EQ(cups.job_titles(), std::vector<std::string>{"Tallyra for Windows"});
+  EXPECT_EQ(cups.job_titles(), std::vector<std::string>{"Caja n\u00ba 2 \u00f1"});
   EXPECT_EQ(cups.job_states(), std::vector<int>{IPP_JSTATE_COMPLETED});
 }
 
