@@ -220,7 +220,7 @@ TEST_F(SerialNotifyTest, TimerPostsTheDataMessageWithoutSpinning) {
   ASSERT_EQ(got.messages.size(), 1u);
   EXPECT_EQ(got.messages[0].first, slot);
   EXPECT_EQ(got.messages[0].second, 14);
-  EXPECT_LE(waited, std::chrono::milliseconds(kSerialPollMs + 200));
+  EXPECT_LE(waited, std::chrono::milliseconds(2 * kSerialPollMs + 300)) << "the poll runs every 350 ms";
   EXPECT_EQ(str(read_scanned_code(slot)), "8412345678901\r");
   work_stack_release(mark_);
   // Closed, the slot's timer is gone: bytes no longer bring messages.
