@@ -6,6 +6,7 @@
 #include "tools/tool_check.h"
 #include "tools/tool_eval.h"
 #include "tools/tool_export.h"
+#include "tools/tool_form.h"
 #include "tools/tool_import.h"
 #include "tools/tool_output.h"
 #include "tools/tool_print.h"
@@ -24,6 +25,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"eval", tool_eval, kEvalUsage},       {"export", tool_export, kExportUsage}, {"import", tool_import, kImportUsage},
     {"check", tool_check, kCheckUsage},    {"reorg", tool_reorg, kReorgUsage},   {"print", tool_print, kPrintUsage},
+    {"form", tool_form, kFormUsage},
 };
 
 std::string full_usage() {

@@ -57,7 +57,7 @@ void size_form_grid(const ScreenRecord* screen, StringValue size) {
   std::int32_t columns = kMinimumColumns, rows = 1;
   for (std::uint16_t i = 0; i < screen->field_count; ++i) {
     const FieldRecord& f = screen->fields[i];
-    std::int32_t right = f.column + f.display_width;
+    std::int32_t right = f.column + f.display_width + 1;  // the input's frame and the label shift
     if (right > columns) columns = right;
     if (f.row > rows) rows = f.row;
   }
@@ -127,6 +127,9 @@ ResultCode create_field_controls(std::uint16_t first, std::uint16_t last) {
     FieldRecord& f = screen->fields[n - 1];
     if (f.edit_order == kHiddenField || f.status) continue;
     std::int32_t x = column_to_x(static_cast<std::int16_t>(f.column)) - cell.width / 4;
+    // The longest label reaches its field's input column: fields with labels start a cell later, all
+    // alike, so that no label is covered and the inputs stay aligned.
+    if (f.label_column && f.label_length) x += cell.width;
     if (x < 1) x = 1;
     std::int32_t y = row_to_y(static_cast<std::int16_t>(f.row));
     std::uint16_t id = field_control_id(n);
@@ -140,7 +143,8 @@ ResultCode create_field_controls(std::uint16_t first, std::uint16_t last) {
                                      input_flag::check_box | (read_only ? input_flag::disabled : 0));
       if (control) subclass_control(control, control_type::check_box);
     } else {
-      std::int32_t width = f.length * cell.width;
+      // Room for the frame and the margins of the edit around length characters.
+      std::int32_t width = f.length * cell.width + cell.width / 2 + 4;
       if (width < 15) width = 15;
       std::uint16_t flags = field_type_right_aligned(f.type) ? input_flag::digits_right : 0;
       control = create_input_control(form->window, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
