@@ -19,11 +19,13 @@ constexpr std::uint8_t modified = 8;       // added while the record differs fro
 
 // Window flag bits that choose the button set.
 namespace mant_flag {
-constexpr std::uint16_t navigation_set = 0x02;  // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
-constexpr std::uint16_t document_set = 0x04;    // "NEW,FND,SVE,INS,DEL,IMP,DDE,PRN"
-constexpr std::uint16_t maintenance = 0x10;     // title "Mantenimiento de Ficheros"; own file set
-constexpr std::uint16_t keep_record = 0x20;     // no initial record move: fields refreshed with flags 6
+constexpr std::uint16_t navigation_set = 0x01;  // "NEW,TOP,PRV,NXT,BOT,FND,SVE,DEL"
+constexpr std::uint16_t document_set = 0x02;    // "NEW,FND,SVE,INS,DEL,IMP,DDE,PRN"
+constexpr std::uint16_t maintenance = 0x04;     // title "Mantenimiento de Ficheros"; an initial record
 constexpr std::uint16_t delete_screen = 0x08;   // the program's screen file is deleted once built
+constexpr std::uint16_t own_file_set = 0x10;    // OPEN$ and the main file selected as the screen's file set
+constexpr std::uint16_t keep_record = 0x20;     // no initial record move: fields refreshed with flags 6
+constexpr std::uint16_t centred = 0x40;         // show_buttons: the row centred on the grid
 }  // namespace mant_flag
 
 // Where the current field lies on the screen.
@@ -47,7 +49,7 @@ struct ButtonSet {
   std::uint16_t masks[8];      // bit m disables the button in mode m; 0 never touched
 };
 
-// The set chosen by the window flags (bit 2 the navigation set, bit 4 the document set, else the line set).
+// The set chosen by flags (bit 1 the navigation set, bit 2 the document set, else the line set).
 const ButtonSet& button_set(std::uint16_t flags);
 // Number of the button's action (1..18) from its position (1..8) in a set; 0 outside.
 std::uint16_t button_action(const ButtonSet& set, std::uint16_t position);
