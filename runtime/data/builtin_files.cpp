@@ -228,6 +228,12 @@ ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind) {
   return status_result(mark, status, kind);
 }
 
+namespace {
+FileLocateScreenRunner g_filelocate_screen_runner = nullptr;
+}  // namespace
+
+void set_filelocate_screen_runner(FileLocateScreenRunner runner) { g_filelocate_screen_runner = runner; }
+
 ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t* kind) {
   StackMark mark = work_stack_mark();
   StringValue action;
@@ -252,8 +258,13 @@ ResultCode builtin_filelocate(const BuiltinArgs* args, std::uint16_t* kind) {
   if (number == kSaveAction && data_file_status(f) != data_status::found) number = kNewAction;
   std::uint16_t operation = maintenance_move_code(number);
   if (operation == 0xFF) {
-    work_stack_release(mark);
-    return rc::syntax_error;  // an action of the screens only
+    // An action of the screens only: the current maintenance screen performs it.
+    FileLocateScreenRunner runner = g_filelocate_screen_runner;
+    if (!runner) {
+      work_stack_release(mark);
+      return rc::syntax_error;
+    }
+    return status_result(mark, runner(number), kind);
   }
   std::uint16_t store = operation & 0xFF00;
   ResultCode status = 0;

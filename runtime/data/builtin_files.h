@@ -15,6 +15,11 @@ using RelationHandler = ResultCode (*)(std::uint16_t file, StringValue relation,
 // (null removes it).
 void filerel_set_relation_handler(RelationHandler handler);
 
+// Performs a FILELOCATE action that only a screen can perform (NLS, IMP, MDE, DDE, PRN, TSL) on the
+// current screen; installed by the maintenance screens. Without one such actions answer 147.
+using FileLocateScreenRunner = ResultCode (*)(std::uint16_t action);
+void set_filelocate_screen_runner(FileLocateScreenRunner runner);
+
 ResultCode builtin_flen(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_filefind(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_filerel(const BuiltinArgs* args, std::uint16_t* kind);

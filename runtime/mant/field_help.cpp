@@ -1,10 +1,20 @@
 #include "runtime/mant/field_help.h"
 
+#include "platform/ui/ui.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/mant/module_texts.h"
+#include "runtime/data/program_params.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/screens/accept_form.h"
+#include "runtime/screens/field_definition.h"
+#include "runtime/screens/form_fields.h"
+#include "runtime/screens/form_table.h"
+#include "runtime/screens/screen_build.h"
 #include "runtime/startup/about_help.h"
+#include "runtime/startup/message_box.h"
 #include "runtime/startup/message_catalogue.h"
 
 const char kCalculatorNames[] = "Calculator,Add_Applet";
@@ -96,4 +106,65 @@ StringValue field_help_choice(StringValue windows_item, StringValue help, std::u
     default:
       return work_stack_return(mark, as_module(entry, module_kind_number::mant_main));
   }
+}
+
+namespace {
+
+constexpr std::uint16_t kHelpParameter = 19;  // HELP$
+
+// The menu's place: at the focused control (its top-left corner), y in the low and x in the high half.
+std::uint32_t focused_control_position() {
+  WindowHandle focus = ui_get_focus();
+  if (!focus) return 0;
+  GfxRect rect = ui_get_window_rect(focus);
+  const std::uint32_t x = static_cast<std::uint16_t>(rect.left), y = static_cast<std::uint16_t>(rect.top);
+  return y | (x << 16);
+}
+
+}  // namespace
+
+ResultCode field_help(std::uint16_t form_number, MenuPositionFunction position) {
+  FormInstance* form = form_get(form_number);
+  if (!form) return 0;
+  const std::uint16_t n = form->current_field;
+  state_word_set(sysvar::cur_ed_fld, static_cast<std::int16_t>(n));
+  StackMark mark = work_stack_mark();
+  StringValue help = screen_parameter(kHelpParameter, 0);
+  const bool offered = help.pointer && text_trim(help, trim::both).length;
+  StringValue windows = n ? screen_field_list_item(n, field_list::windows) : sv("");
+  StringValue captions = field_help_captions(windows, offered);
+  const std::uint16_t count = captions.pointer && captions.length ? list_count(captions, ',') : 0;
+  std::uint16_t choice = count == 1 ? 1 : 0;
+  if (count > 1) {
+    if (!position && state_word_get(sysvar::last_key) != key_class::ordinary) position = focused_control_position;
+    choice = popup_menu(form->window, captions, position);
+  }
+  ResultCode code = 0;
+  if (choice) {
+    StringValue module = field_help_choice(windows, help, n, choice, offered);
+    ModuleText parsed = module_kind(module);
+    code = string_value_code(module);
+    if (code == 0 && parsed.kind == module_kind_number::accept) {
+      AcceptResult result = accept_form(list_item(captions, ',', choice), parsed.arguments, true);
+      switch_form(static_cast<std::int16_t>(form_number));
+      if (result.code == 0 && result.values.pointer && result.values.length) {
+        StringValue total = list_item(result.values, ',', list_count(result.values, ','));
+        code = set_field_value(field_op::typed, n, text_unquote(text_trim(total, trim::both)));
+        focus_field(n);
+      } else if (result_is_error(result.code)) {
+        code = result.code;
+      }
+    } else if (code == 0 && parsed.kind == kHelpKind) {
+      if (result_is_error(show_help_page(parsed.arguments))) {
+        StringValue text = string_value_format(0xFFFF, "\r\n%.*s", parsed.arguments.length, parsed.arguments.pointer);
+        StringValue missing = message_text(sv("0072"));
+        if (work_stack_concat(missing, text) == 0) message_box(work_stack_top(), message_text(sv("0071")), box_kind::information);
+      }
+    } else if (code == 0) {
+      code = run_module_command(module, module_kind_number::mant_main);
+      if (code == 0) code = kWindowModuleRan;
+    }
+  }
+  work_stack_release(mark);
+  return code;
 }

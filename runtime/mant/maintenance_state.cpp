@@ -6,7 +6,7 @@
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/placeholder_expand.h"
 #include "runtime/mant/maintenance_screen.h"
-#include "runtime/mant/program_params.h"
+#include "runtime/data/program_params.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/message_box.h"

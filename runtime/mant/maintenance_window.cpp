@@ -18,7 +18,7 @@
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/mant/maintenance_state.h"
 #include "runtime/mant/program_file.h"
-#include "runtime/mant/program_params.h"
+#include "runtime/data/program_params.h"
 #include "runtime/mant/scanner_input.h"
 #include "runtime/screens/accept_form.h"
 #include "runtime/screens/form_fields.h"
@@ -32,7 +32,7 @@
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_create.h"
 #include "runtime/win/window_kind.h"
-#include "runtime/win/window_procedures.h"
+#include "runtime/screens/form_window.h"
 #include "runtime/win/window_stack.h"
 
 namespace {

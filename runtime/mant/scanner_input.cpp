@@ -7,7 +7,7 @@
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
-#include "runtime/mant/program_params.h"
+#include "runtime/data/program_params.h"
 #include "runtime/screens/form_fields.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/screens/screen_action.h"

@@ -4,6 +4,7 @@
 #include "runtime/data/expression_fields.h"
 #include "runtime/mant/option_stack.h"
 #include "runtime/mant/program_file.h"
+#include "runtime/mant/accept_program.h"
 #include "runtime/screens/form_access_install.h"
 #include "runtime/screens/program_blocks.h"
 #include "runtime/screens/screen_fields_access.h"
@@ -28,5 +29,6 @@ ResultCode runtime_install_layers() {
   screens_install_form_access();
   screens_install();  // screen-field names resolve in expressions from here on
   set_program_block_access(&kProgramBlocks);
+  mant_install();
   return code;
 }

@@ -14,6 +14,8 @@
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/font_file.h"
+#include "runtime/mant/maintenance_screen.h"
+#include "runtime/mant/scanner_input.h"
 #include "runtime/output/device_reset.h"
 #include "runtime/start/layer_install.h"
 #include "runtime/startup/about_help.h"
@@ -140,6 +142,8 @@ ResultCode runtime_start(void* instance, std::uint16_t count, StringValue comman
 }
 
 ResultCode runtime_shutdown() {
+  scanner_stop();
+  maintenance_screens_reset();
   data_files_close_all();
   output_devices_reset();
   window_layer_reset();
