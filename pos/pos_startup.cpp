@@ -7,6 +7,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/variables.h"
+#include "runtime/mant/recovery_form.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/environment_store.h"
@@ -142,6 +143,8 @@ ResultCode mark_run_started() {
     StackMark mark = work_stack_mark();
     show_message(sv(""), message_text(sv("0115")));
     work_stack_release(mark);
+    // The data recovery choice; what it repairs or reports does not stop the start.
+    recovery_options();
     return 0;
   }
   return set_run_state('1');

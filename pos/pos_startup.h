@@ -20,5 +20,5 @@ ResultCode convert_device_code_variables();
 std::uint16_t run_state();
 // Writes "1" (started) or "0" (ended) at the start of the run state file; 131 when it fails.
 ResultCode set_run_state(char state);
-// Marks the run started; after an interrupted run shows message 0115 instead.
+// Marks the run started; after an interrupted run shows message 0115 and the data recovery choice instead.
 ResultCode mark_run_started();
