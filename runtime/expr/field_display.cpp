@@ -100,6 +100,7 @@ StringValue normalise_entry(char type, StringValue typed, std::uint16_t width) {
       std::size_t position = hit ? static_cast<const char*>(hit) - truth.pointer : 0;
       if (hit && position == 1) stored = '0';
       if (hit && position == 2) stored = '1';
+      if (!hit && (c == '0' || c == '1')) stored = c;  // the stored form itself: 1 yes, 0 no
     }
     out = work_stack_fill(1, static_cast<std::uint8_t>(stored));
   } else if (is_number_type(type)) {
