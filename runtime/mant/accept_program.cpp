@@ -7,6 +7,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/builtin_files.h"
 #include "runtime/data/program_params.h"
+#include "runtime/mant/field_help.h"
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/mant/maintenance_state.h"
 #include "runtime/mant/module_texts.h"
@@ -34,6 +35,14 @@ ResultCode missing(StringValue name) {
 ResultCode filelocate_screen_action(std::uint16_t action) {
   if (!maintenance_state_current()) return rc::syntax_error;
   return maintenance_action(action_code(action::maintenance, static_cast<std::uint8_t>(action)));
+}
+
+// F1 in any form: the field help menu of the current field. The help puts the focus back itself (its
+// windows may have moved the form table), so a success answers 1 and the form layer leaves the focus.
+constexpr std::uint16_t kFieldHelpHook = 5;
+ResultCode field_help_hook(std::uint16_t) {
+  ResultCode code = field_help(current_form(), nullptr);
+  return code == 0 ? 1 : code;
 }
 
 }  // namespace
@@ -79,4 +88,5 @@ void mant_install() {
   set_module_runner(module_kind_number::accept_run, run_program_module);
   set_module_runner(module_kind_number::mant_main, run_program_module);
   set_filelocate_screen_runner(filelocate_screen_action);
+  hook_set_as(field_help_hook, kFieldHelpHook);
 }

@@ -22,5 +22,6 @@ constexpr std::uint16_t kMantMainFlags = 0x15;
 ResultCode run_accept_program(StringValue reference, std::uint16_t hook);
 // The runner of Accept, AcceptRun and MantMain module texts.
 ResultCode run_program_module(std::uint16_t kind, StringValue arguments);
-// Installs the module runners of the maintenance layer (at start).
+// Installs the module runners of the maintenance layer, FILELOCATE's screen actions and the field help
+// of F1 (hook slot 5) at start.
 void mant_install();

@@ -145,12 +145,13 @@ ResultCode field_help(std::uint16_t form_number, MenuPositionFunction position) 
     ModuleText parsed = module_kind(module);
     code = string_value_code(module);
     if (code == 0 && parsed.kind == module_kind_number::accept) {
+      // The field lets the focus go now, while its own form is current, not once the calculator's is.
+      ui_set_focus(0);
       AcceptResult result = accept_form(list_item(captions, ',', choice), parsed.arguments, true);
       switch_form(static_cast<std::int16_t>(form_number));
       if (result.code == 0 && result.values.pointer && result.values.length) {
         StringValue total = list_item(result.values, ',', list_count(result.values, ','));
         code = set_field_value(field_op::typed, n, text_unquote(text_trim(total, trim::both)));
-        focus_field(n);
       } else if (result_is_error(result.code)) {
         code = result.code;
       }
@@ -166,5 +167,9 @@ ResultCode field_help(std::uint16_t form_number, MenuPositionFunction position) 
     }
   }
   work_stack_release(mark);
+  if (form_get(form_number)) {
+    switch_form(static_cast<std::int16_t>(form_number));
+    if (n && code < 128) focus_field(n);
+  }
   return code;
 }

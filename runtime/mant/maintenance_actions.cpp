@@ -280,16 +280,6 @@ std::uint16_t next_index() {
   return index;
 }
 
-ActionCode maintenance_key_handler(ActionCode code) {
-  const FormInstance* form = maintenance_form();
-  if (!form) return 0;
-  const std::uint8_t a = action_of(code);
-  if (form->mode == mant_mode::search && (a == action::next_field || a == action::down))
-    return action_code(kSearchByKey, 0);
-  if (a == action::end_of_form && form->mode != mant_mode::search) return action_code(kSave, 0);
-  return 0;
-}
-
 ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operation) {
   FormInstance* form = maintenance_form();
   const std::uint16_t f = maintenance_file();

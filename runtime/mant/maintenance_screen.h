@@ -27,12 +27,10 @@ constexpr std::uint16_t kIndexButton = 3101;
 ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_flags, WindowHandle window);
 // The action handler of maintenance screens (installed on the form).
 ResultCode maintenance_window_action(ActionCode code);
-// The maintenance actions proper (after the default handling of 29 and 95).
+// The maintenance actions proper (after the default handling of 29 and 95). Field moves follow the
+// mode: while searching, moving forward from the last key field searches by key (41); in the editing
+// modes moving forward from the last field, or Ctrl+End, saves (42).
 ResultCode maintenance_action(ActionCode code);
-// Turns an action the handler left unconsumed into another one: in search mode a forward move becomes
-// the search by key (41); leaving the last field forward or Ctrl+End in an editing mode becomes the save
-// (42); none (0) otherwise.
-ActionCode maintenance_key_handler(ActionCode code);
 // The generic path of a maintenance action (NEW, TOP, PRV, RLD, NXT, BOT, SVE, INS, DEL, LST, BLS).
 ResultCode run_file_action(std::uint16_t action);
 // Creates the button row of a set (flags bit 1 or 2 choose it, bit 0x40 centres the row) with the captions.

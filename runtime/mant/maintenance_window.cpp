@@ -253,7 +253,7 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   if (code < 128) scanner_start();
   if (code >= 122) return fail(code);
 
-  set_form_action_handler(maintenance_window_action, maintenance_key_handler, nullptr);
+  set_form_action_handler(maintenance_window_action, nullptr, nullptr);
   code = show_buttons(kButtonRowFlags, button_captions(button_set(kButtonRowFlags), get_text_grid().columns));
   if (code == 0) create_status_line(window);
   if (code >= 128) return fail(code);
