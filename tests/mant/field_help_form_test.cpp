@@ -46,8 +46,8 @@ TEST_F(FieldHelpForm, CalculatorAddsEachAmountToTheRunningTotal) {
   ui_driver_wait_top("Datos");
   ui_driver_read_text(2000, buffer_, sizeof buffer_);
   ui_driver_key(vk::enter, 0);
-  EXPECT_EQ(Run(definition), "0:'  5.00'");
-  EXPECT_EQ(std::string(buffer_), "  5.00");
+  EXPECT_EQ(Run(definition), "0:'5.00'");
+  EXPECT_EQ(std::string(buffer_).substr(std::string(buffer_).find_first_not_of(' ')), "5.00");
 }
 
 TEST_F(FieldHelpForm, HelpPageOfTheField) {

@@ -64,7 +64,8 @@ TEST_F(ModuleTest, OtherKindsAreSyntaxErrors) {
   EXPECT_EQ(run_module_command(sv("Report x"), 0), rc::syntax_error);
   EXPECT_EQ(last_error() & 0xFFFF, rc::syntax_error);
   record_error(2, 0, 0, 0);
-  EXPECT_EQ(run_module_command(sv("MantMain x"), 0), rc::syntax_error);  // nobody opens windows yet
+  set_module_runner(module_kind_number::mant_main, nullptr);
+  EXPECT_EQ(run_module_command(sv("MantMain x"), 0), rc::syntax_error);  // without its runner
   EXPECT_EQ(run_module_command(sv("Nothing x"), 0), rc::data_error);
 }
 
