@@ -255,6 +255,8 @@ std::uint8_t maintenance_compute_mode() {
 }
 
 std::uint16_t maintenance_focus_first(std::uint16_t kind) {
+  // The controls follow the mode first: a control that is still disabled cannot take the focus.
+  update_maintenance_status(-1, sv(""));
   const std::uint16_t count = screen_field_count();
   for (std::uint16_t n = 1; n <= count; ++n) {
     if (!is_editable(n)) continue;

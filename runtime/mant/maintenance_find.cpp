@@ -70,7 +70,13 @@ ResultCode find_record() {
   // The screen's field lets the focus go now, while its own form is current, not once the search form's is.
   ui_set_focus(0);
   AcceptResult answer = accept_form(message_text(sv("0096")), definition, true);
+  // The search form's instance may have moved the form table: the screen's instance is looked up again.
   switch_form(static_cast<std::int16_t>(number));
+  form = form_get(number);
+  if (!form) {
+    work_stack_release(mark);
+    return 0;
+  }
   ResultCode result = answer.code;
   if (result == 0 && answer.condition.pointer && answer.condition.length) {
     result = search_condition(f, answer.condition);

@@ -63,18 +63,19 @@ void apply_set_back() {
   work_stack_release(mark);
 }
 
-// The status line (id 1481) on the bottom margin row and the index button at its right.
+// The status line (id 1481) along the bottom of the window and the index button at its right.
 void create_status_line(WindowHandle window) {
   const CellSize cell = get_cell_size();
-  const std::int16_t y = static_cast<std::int16_t>(row_from_bottom_to_y(1));
-  const std::int16_t width = static_cast<std::int16_t>(columns_to_pixels(-1));
+  const GfxRect client = ui_get_client_rect(window);
+  const std::int16_t height = static_cast<std::int16_t>(cell.height + 4);
+  const std::int16_t y = static_cast<std::int16_t>(client.bottom - height - 1);
+  const std::int16_t width = static_cast<std::int16_t>(client.right - client.left);
   const std::int16_t button = static_cast<std::int16_t>(kIndexButtonColumns * cell.width);
   if (!ui_get_item(window, kStatusControl))
-    ui_create_window(0, "STATIC", "", ws::child | ws::visible, 1, y, width - button - 2, cell.height, window,
+    ui_create_window(0, "STATIC", "", ws::child | ws::visible, 2, y + 2, width - button - 4, cell.height, window,
                      kStatusControl, nullptr);
   if (!ui_get_item(window, kIndexButton))
-    create_plain_button(window, static_cast<std::int16_t>(width - button), y, button, static_cast<std::int16_t>(cell.height),
-                        sv("[ 1 ]"), kIndexButton);
+    create_plain_button(window, static_cast<std::int16_t>(width - button - 1), y, button, height, sv("[ 1 ]"), kIndexButton);
 }
 
 // A status text piece: a four-character text is a message number; placeholders are expanded.
@@ -97,7 +98,8 @@ ResultCode show_buttons(std::uint16_t set_flags, StringValue captions) {
   const ButtonSet& set = button_set(set_flags);
   const std::uint16_t count = list_count(sv(set.actions), ',');
   const CellSize cell = get_cell_size();
-  const std::uint16_t grid_width = columns_to_pixels(-1);
+  const GfxRect client = ui_get_client_rect(window);
+  const std::uint16_t grid_width = static_cast<std::uint16_t>(client.right - client.left);
   const std::uint16_t width = static_cast<std::uint16_t>(grid_width / count);
   const std::int16_t left = (set_flags & mant_flag::centred) ? static_cast<std::int16_t>((grid_width - width * count) / 2) : 0;
   for (std::uint16_t p = 1; p <= count; ++p) {
@@ -130,7 +132,7 @@ ResultCode update_maintenance_status(std::int16_t mode, StringValue text) {
   StringValue index = string_value_format(16, "[ %u ]", static_cast<unsigned>(form->record_index ? form->record_index : 1));
   set_control_text(window, kIndexButton, index);
   StringValue status = mode_text(m);
-  for (StringValue piece : {text, current_parameter(param::statmsg, 0)}) {
+  for (StringValue piece : {text, screen_parameter(param::statmsg, 0)}) {
     StringValue shown = status_piece(piece);
     if (string_value_code(shown) || shown.length == 0) continue;
     if (work_stack_concat(status, sv(" ")) == 0) status = work_stack_top();
@@ -211,10 +213,13 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     return code;
   };
 
-  ResultCode code = open_program_screen(program, key, block, 0, sv(""));
+  // A screen is loaded once per key: without a key of its own the program's name is the key.
+  ResultCode code = open_program_screen(program, key.length ? key : program, block, 0, sv(""));
   if (code >= 128) return fail(code);
   FormInstance* form = maintenance_form();
   if (!form) return fail(rc::data_error);
+  code = create_field_controls(1, screen_field_count());
+  if (code >= 128) return fail(code);
   const std::uint16_t number = current_form();
   if (form->main_file == 0 && file_name.length) form->main_file = static_cast<std::uint8_t>(file_number_by_name(file_name));
   MaintenanceState* state = maintenance_state_add(number, flags);
