@@ -1,6 +1,7 @@
 // The maintenance actions of a maintenance screen: the file operations of the
 // action buttons and keys, the search by key, field navigation by mode, the
 // data-loss check of Esc and the switch of index.
+#include "platform/ui/ui.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
@@ -262,6 +263,8 @@ std::uint16_t maintenance_focus_first(std::uint16_t kind) {
     if (!is_editable(n)) continue;
     if (kind == 1 && !is_key_field(n)) continue;
     if (kind == 2 && is_key_field(n)) continue;
+    WindowHandle control = maintenance_form() ? ui_get_item(maintenance_form()->window, field_control_id(n)) : 0;
+    if (control && !ui_is_enabled(control)) continue;
     FormInstance* form = maintenance_form();
     if (form) form->current_field = n;
     state_word_set(sysvar::cur_ed_fld, static_cast<std::int16_t>(n));

@@ -163,9 +163,12 @@ ResultCode maintenance_window_action(ActionCode code) {
   const std::uint8_t a = action_of(code);
   ResultCode result = 0;
   if (a == action::first_focus) {
-    maintenance_compute_mode();
-    if (FormInstance* form = maintenance_form(); form && !maintenance_entering_new()) {
-      if (maintenance_focus_first(1)) form->mode = mant_mode::search;
+    // The first focus goes to the first key field of the current index: the screen searches.
+    FormInstance* form = maintenance_form();
+    if (form && !maintenance_entering_new()) {
+      const std::uint8_t before = form->mode;
+      form->mode = mant_mode::search;
+      if (!maintenance_focus_first(1)) form->mode = before;
     }
   } else if (a == 29) {
     return default_form_action(code);
@@ -262,7 +265,14 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   code = show_buttons(kButtonRowFlags, button_captions(button_set(kButtonRowFlags), get_text_grid().columns));
   if (code == 0) create_status_line(window);
   if (code >= 128) return fail(code);
-  maintenance_compute_mode();
+  // The screen starts on the first key field of the current index (what its first focus asks for, which
+  // may already have come while the record was being shown).
+  form = maintenance_form();
+  if (form && !maintenance_entering_new() && screen_field_count()) {
+    const std::uint8_t before = form->mode;
+    form->mode = mant_mode::search;
+    if (!maintenance_focus_first(1)) form->mode = before;
+  }
   update_maintenance_status(-1, sv(""));
   if (flags & mant_flag::delete_screen) {
     StringValue screen_file = program_file_name(program, kScreenFileType);

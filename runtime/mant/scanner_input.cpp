@@ -14,24 +14,21 @@
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
+#include "runtime/output/serial_port.h"
 #include "runtime/startup/message_box.h"
 #include "runtime/win/action_code.h"
+#include "runtime/win/window_stack.h"
 
 namespace {
 
 constexpr std::uint16_t kScanDefinition = 26;  // SCANDEF$
 constexpr std::uint16_t kScanWindow = 27;      // SCANWIN$
 constexpr std::uint16_t kScanSet = 28;         // SCANSET$
-constexpr ResultCode kDeviceError = 172;       // "DEVICEIOERROR"
-constexpr std::uint16_t kNoPort = 0xFFFF;
-
-const ScannerPort* g_port = nullptr;
+constexpr ResultCode kDeviceError = rc::device_io;  // "DEVICEIOERROR"
 
 bool text_given(StringValue text) { return text.pointer && text_trim(text, trim::both).length; }
 
 }  // namespace
-
-void set_scanner_port(const ScannerPort* port) { g_port = port; }
 
 ResultCode scanner_start() {
   StackMark mark = work_stack_mark();
@@ -42,15 +39,15 @@ ResultCode scanner_start() {
     return 0;
   }
   scanner_stop();
-  std::uint16_t port = g_port ? g_port->open(definition) : kNoPort;
-  if (port == kNoPort || port > 0xFF) {
+  std::uint16_t port = open_serial_port(definition, false);
+  if (port >= kSerialSlots) {
     ResultCode code = report_error(kDeviceError, definition, 0);
     show_code_message(code);
     work_stack_release(mark);
     return code;
   }
   state_word_set(sysvar::serial, static_cast<std::int16_t>(port | kSerialOpenBit));
-  if (g_port->notify) g_port->notify(message_box_main_window(), port);
+  start_serial_notifications(top_window(), port);
   work_stack_release(mark);
   return 0;
 }
@@ -58,7 +55,7 @@ ResultCode scanner_start() {
 void scanner_stop() {
   std::uint16_t serial = static_cast<std::uint16_t>(state_word_get(sysvar::serial));
   if (serial == 0) return;
-  if (g_port && g_port->close) g_port->close(static_cast<std::uint16_t>(serial & 0xFF));
+  close_serial_port(static_cast<std::uint16_t>(serial & 0xFF));
   state_word_set(sysvar::serial, 0);
 }
 
@@ -72,8 +69,8 @@ ResultCode scanner_input(std::int16_t port) {
       if (work_stack_push(top) == 0) code = work_stack_top();
       env_delete(kScanGroup, static_cast<std::uint16_t>(count - 1));
     }
-  } else if (g_port && g_port->read_code) {
-    code = g_port->read_code(static_cast<std::uint16_t>(port));
+  } else {
+    code = read_scanned_code(static_cast<std::uint16_t>(port));
   }
   ResultCode result = 0;
   if (code.pointer && code.length >= 1 && code.length <= kMaxScanCode) result = apply_scanned_code(code);

@@ -5,9 +5,9 @@
 // code to the focused field.
 //
 // State: _SERIAL holds the open port's number plus 0x100 (0 when none); _SCAN$
-// the last code. The port itself belongs to the serial-port layer, which
-// installs its functions here; without them no port opens (172). A code longer
-// than 20 characters, or an empty one, is ignored.
+// the last code. The port is a serial-port slot whose polling notifications go
+// to the screen's window (action 23 with the slot). A code longer than 20
+// characters, or an empty one, is ignored.
 #include <cstdint>
 
 #include "platform/ui/ui_constants.h"
@@ -18,22 +18,8 @@ constexpr std::uint16_t kScanGroup = 30;      // environment group of codes type
 constexpr std::uint16_t kMaxScanCode = 20;
 constexpr std::uint16_t kSerialOpenBit = 0x100;
 
-// What the serial-port layer gives the scanner.
-struct ScannerPort {
-  // Opens a port from its device string; its number (0..3), or 0xFFFF.
-  std::uint16_t (*open)(StringValue definition);
-  // Closes the port (and its notifications).
-  void (*close)(std::uint16_t port);
-  // One scanned code from the port as a new work-stack text (possibly empty).
-  StringValue (*read_code)(std::uint16_t port);
-  // Starts the port's polling timer, whose notifications go to window; 0 or 0xFFFF.
-  ResultCode (*notify)(WindowHandle window, std::uint16_t port);
-};
-
-// Installs the port functions (null removes them).
-void set_scanner_port(const ScannerPort* port);
 // When CHKSCAN is true and the screen's block has a SCANDEF$: opens the port and starts its notifications
-// on the main window; 172 with the definition as detail when it cannot be opened; 0 otherwise.
+// on the top window (the screen's); 172 with the definition as detail when it cannot be opened; 0 otherwise.
 ResultCode scanner_start();
 // Closes the open scanner port, if any; _SERIAL becomes 0.
 void scanner_stop();

@@ -2,14 +2,19 @@
 // new records typed and stored, the search by key, paging, a change saved, a delete confirmed, the
 // end of the file shown, the index switched, the search form; the update relations of the file run
 // with every store, and the data file is checked afterwards with tallyra-tool export (a process).
+#include <cstring>
 #include <deque>
 #include <string>
 
 #include "runtime/core/work_stack.h"
+#include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/output/serial_port.h"
+#include "runtime/screens/form_fields.h"
 #include "tests/mant/mant_screen_fixture.h"
+#include "tests/support/pty_pair.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -135,6 +140,112 @@ TEST_F(MaintenanceScreen, CreateFindPageChangeDeleteSwitchIndexAndSearch) {
   const ToolRun exported = run_tool({"export", "--app", folder_, "articulos"}, folder_);
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, "CODE,NAME,PRICE,STOCK\r\nB2,Berry,1,1\r\nC3,Cherry,2,7\r\n");
+}
+
+// Three articles stored through the file layer, for the tests that start from a filled file.
+class FilledMaintenanceScreen : public MaintenanceScreen {
+ protected:
+  void BringUp() override {
+    MaintenanceScreen::BringUp();
+    if (HasFatalFailure()) return;
+    ASSERT_LT(data_file_open(1, 0), 128);
+    for (const char* record : {"A1  Apple         10    3", "B2  Banana         1    1", "C3  Cherry         2    7"}) {
+      std::memcpy(const_cast<char*>(record_buffer(1, 1).pointer), record, kToolArticleLength);
+      ASSERT_EQ(data_file_insert(1), 0);
+    }
+    ASSERT_EQ(data_file_close(1), 0);
+  }
+  // The screen's block with more options.
+  void Options(const std::string& more) {
+    write("ARTMANT.PPN", "01 FILEDEF$=',,,,articulos'\r\n01 " + more + "\r\n");
+  }
+  std::string Text(const char* expression) {
+    StackMark mark = work_stack_mark();
+    std::string out = str(expression_text(sv(expression)));
+    work_stack_release(mark);
+    return out;
+  }
+};
+
+TEST_F(FilledMaintenanceScreen, KeyChangeIsDiscardedAndDeleteCanBeRefused) {
+  std::string save_while_searching, restored, kept;
+  ui_driver_wait_top(kTitle);
+  ui_driver_call([](void* p) {
+    *static_cast<std::string*>(p) = ui_is_enabled(ui_get_item(ui_get_active(), kSave)) ? "on" : "off";
+  }, &save_while_searching);
+  Search("B2");
+  // A program changes the key field of the record shown (as a PERFORM$ may): the next move keeps the key.
+  ui_driver_call([](void*) {
+    StackMark mark = work_stack_mark();
+    set_field_value(field_op::typed, 1, sv("Z9"));
+    work_stack_release(mark);
+  }, nullptr);
+  ui_driver_key(vk::next, 0);
+  Answer(kQuestionCaption, kAnswerOk);  // "Modificación de Clave descartada"
+  Read(kCode, &restored);
+  ui_driver_click_id(kDelete);
+  Answer(kQuestionCaption, kAnswerNoId);  // "¿Anular Registro(s)?" answered no
+  Read(kName, &kept);
+  ui_driver_close_active();
+  EXPECT_EQ(Open(), 0);
+  Collect();
+  EXPECT_EQ(save_while_searching, "off") << "SVE is disabled while searching";
+  EXPECT_EQ(restored, "B2");
+  EXPECT_EQ(kept, "Banana");
+  data_files_close_all();
+  const ToolRun exported = run_tool({"export", "--app", folder_, "articulos"}, folder_);
+  EXPECT_EQ(exported.out, "CODE,NAME,PRICE,STOCK\r\nA1,Apple,10,3\r\nB2,Banana,1,1\r\nC3,Cherry,2,7\r\n");
+  EXPECT_EQ(Count(), 0) << "no store ran";
+}
+
+TEST_F(FilledMaintenanceScreen, ScannedCodeTypedByAReaderFindsTheArticle) {
+  Options("SCANSET$='_SCAN$'");
+  std::string name;
+  ui_driver_wait_top(kTitle);
+  ui_driver_scan("C3");
+  Read(kName, &name);
+  ui_driver_close_active();
+  EXPECT_EQ(Open(), 0);
+  Collect();
+  EXPECT_EQ(Text("_SCAN$"), "C3");
+  EXPECT_EQ(name, "Cherry") << "the scanned code went into the key field and was searched";
+}
+
+TEST_F(FilledMaintenanceScreen, ScannedCodeFromASerialLineFindsTheArticle) {
+  PtyPair line;
+  ASSERT_TRUE(line.ok());
+  StackMark mark = work_stack_mark();
+  ASSERT_EQ(variable_assign(sv("COM1$"), sv(line.path())), 0);
+  ASSERT_EQ(expression_execute(sv("CHKSCAN=1")), 0);
+  work_stack_release(mark);
+  Options("SCANDEF$='COM1:9600,8,N,1':SCANSET$='_SCAN$'");
+  struct Scan {
+    PtyPair* line;
+    std::int16_t serial;
+  } scan{&line, 0};
+  std::string name;
+  ui_driver_wait_top(kTitle);
+  ui_driver_call([](void* p) {
+    Scan* s = static_cast<Scan*>(p);
+    s->serial = state_word_get(sysvar::serial);
+    if (!(s->serial & 0x100) || !s->line->send("B2")) return;
+    // What the slot's 350 ms timer runs: once the bytes wait on the line, the screen is told.
+    Message m;
+    StackMark mark = work_stack_mark();
+    for (int i = 0; i < 100 && !ui_peek_message(&m, 0, pm::no_remove); ++i) {
+      poll_serial_port(static_cast<std::uint16_t>(s->serial & 0xFF));
+      usleep(10000);
+    }
+    work_stack_release(mark);
+  }, &scan);
+  Read(kName, &name);
+  ui_driver_close_active();
+  EXPECT_EQ(Open(), 0);
+  Collect();
+  EXPECT_EQ(scan.serial & 0x100, 0x100) << "the scanner port was open while the screen ran";
+  EXPECT_EQ(state_word_get(sysvar::serial), 0) << "and closed with the screen";
+  EXPECT_EQ(Text("_SCAN$"), "B2");
+  EXPECT_EQ(name, "Banana");
 }
 
 }  // namespace

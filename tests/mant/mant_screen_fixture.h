@@ -54,7 +54,6 @@ class MantScreenTest : public ScreensTest {
     update_relations_forget();
     dictionary_reset();
     for (std::uint16_t kind = 1; kind <= module_kind_number::count; ++kind) set_module_runner(kind, nullptr);
-    set_scanner_port(nullptr);
     ScreensTest::TakeDown();
   }
   // Loads a dictionary text (lines separated by CR LF) for the application prefix "TP".
