@@ -1,5 +1,7 @@
 #include "platform/fs/file_replace.h"
 
+#include "platform/fs/power_cut.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@ FsCode sync_folder_of(const std::string& os_path) {
     break;
   }
   ::close(fd);
+  if (!code) fs_power_cut_folder_synced(folder);
   return code;
 }
 
@@ -32,8 +35,14 @@ FsCode sync_folder_of(const std::string& os_path) {
 // the descriptor, or -1 with *code set.
 int create_temporary(const std::string& os_target, std::string* os_temporary, FsCode* code) {
   *os_temporary = os_target + ".new";
+  const bool watched = fs_power_cut_watching(*os_temporary);
+  const bool existed = watched && ::access(os_temporary->c_str(), F_OK) == 0;
   int fd = ::open(os_temporary->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) *code = fs_code_of_errno(errno);
+  if (fd >= 0 && watched) {
+    fs_power_cut_opened_fd(fd, *os_temporary, !existed);
+    if (existed) fs_power_cut_emptied_fd(fd);
+  }
   return fd;
 }
 
@@ -55,9 +64,16 @@ FsCode fs_replace_file(std::string_view path, FsContentWriter write, void* conte
   FILE* stream = ::fdopen(fd, "wb");
   if (!stream) {
     code = fs_code_of_errno(errno);
-    ::close(fd);
+    fs_close_fd(fd);
     ::unlink(os_temporary.c_str());
     return code;
+  }
+  if (fs_power_cut_watching(os_temporary)) {
+    stream = fs_power_cut_stream(stream, os_temporary, "wb", false);
+    if (!stream) {
+      ::unlink(os_temporary.c_str());
+      return fs_code::io;
+    }
   }
   errno = 0;
   if (!write(stream, context)) code = errno_code_or(fs_code::io);
@@ -65,12 +81,13 @@ FsCode fs_replace_file(std::string_view path, FsContentWriter write, void* conte
     errno = 0;
     if (std::fflush(stream) != 0) code = errno_code_or(fs_code::io);
   }
-  if (!code && sync) code = fs_sync_fd(fd);
+  if (!code && sync) code = fs_sync_stream(stream);
   errno = 0;
   if (std::fclose(stream) != 0 && !code) code = errno_code_or(fs_code::io);
   if (!code && ::rename(os_temporary.c_str(), os_target.c_str()) != 0) code = fs_code_of_errno(errno);
+  if (!code) fs_power_cut_renamed(os_temporary, os_target);
   if (code) {
-    ::unlink(os_temporary.c_str());
+    if (::unlink(os_temporary.c_str()) == 0) fs_power_cut_deleted(os_temporary);
     return code;
   }
   return sync ? sync_folder_of(os_target) : fs_code::ok;

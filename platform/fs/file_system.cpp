@@ -1,5 +1,7 @@
 #include "platform/fs/file_system.h"
 
+#include "platform/fs/power_cut.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -262,12 +264,18 @@ FsCode fs_open_stream(std::string_view path, const char* mode, FILE** stream) {
   if (code) return code;
   char full_mode[12];
   std::snprintf(full_mode, sizeof full_mode, "%se", mode);  // close on exec
+  const bool watched = fs_power_cut_watching(os_path);
+  const bool existed = watched && ::access(os_path.c_str(), F_OK) == 0;
   FILE* file = std::fopen(os_path.c_str(), full_mode);
   if (!file) return last_errno_code();
   struct stat st;
   if (::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(file);
     return fs_code::is_folder;
+  }
+  if (watched) {
+    file = fs_power_cut_stream(file, os_path, mode, !existed);
+    if (!file) return fs_code::io;
   }
   *stream = file;
   return fs_code::ok;
@@ -281,8 +289,13 @@ FsCode fs_create_exclusive(std::string_view path, FILE** stream) {
   FILE* file = ::fdopen(fd, "r+b");
   if (!file) {
     code = last_errno_code();
-    ::close(fd);
+    fs_close_fd(fd);
     return code;
+  }
+  std::string os_path;
+  if (fs_map_path(path, &os_path) == fs_code::ok && fs_power_cut_watching(os_path)) {
+    file = fs_power_cut_stream(file, os_path, "r+b", false);
+    if (!file) return fs_code::io;
   }
   *stream = file;
   return fs_code::ok;
@@ -291,7 +304,8 @@ FsCode fs_create_exclusive(std::string_view path, FILE** stream) {
 FsCode fs_sync_stream(FILE* stream) {
   if (!stream) return fs_code::invalid;
   if (std::fflush(stream) != 0) return last_errno_code();
-  return fs_sync_fd(::fileno(stream));
+  int fd = ::fileno(stream);
+  return fs_sync_fd(fd >= 0 ? fd : fs_power_cut_stream_fd(stream));
 }
 
 FsCode fs_open_fd(std::string_view path, unsigned flags, int* fd) {
@@ -299,14 +313,21 @@ FsCode fs_open_fd(std::string_view path, unsigned flags, int* fd) {
   std::string os_path;
   FsCode code = fs_map_path(path, &os_path);
   if (code) return code;
+  const bool watched = fs_power_cut_watching(os_path);
+  const bool existed = watched && ::access(os_path.c_str(), F_OK) == 0;
   int result = ::open(os_path.c_str(), open_flags_of(flags), 0666);
   if (result < 0) return last_errno_code();
+  if (watched) {
+    fs_power_cut_opened_fd(result, os_path, !existed && (flags & fs_open::create));
+    if (existed && (flags & fs_open::truncate)) fs_power_cut_emptied_fd(result);
+  }
   *fd = result;
   return fs_code::ok;
 }
 
 FsCode fs_close_fd(int fd) {
   if (fd < 0) return fs_code::invalid;
+  fs_power_cut_closed_fd(fd);
   return ::close(fd) == 0 ? fs_code::ok : last_errno_code();
 }
 
@@ -315,6 +336,7 @@ FsCode fs_sync_fd(int fd) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return last_errno_code();
   }
+  fs_power_cut_sync_fd(fd);
   return fs_code::ok;
 }
 
@@ -349,7 +371,9 @@ FsCode fs_delete(std::string_view path) {
   struct stat st;
   if (::lstat(os_path.c_str(), &st) != 0) return last_errno_code();
   if (S_ISDIR(st.st_mode)) return fs_code::is_folder;
-  return ::unlink(os_path.c_str()) == 0 ? fs_code::ok : last_errno_code();
+  if (::unlink(os_path.c_str()) != 0) return last_errno_code();
+  fs_power_cut_deleted(os_path);
+  return fs_code::ok;
 }
 
 FsCode fs_rename(std::string_view old_path, std::string_view new_path, bool replace) {
@@ -369,11 +393,15 @@ FsCode fs_rename(std::string_view old_path, std::string_view new_path, bool repl
       std::string target(old_folder);
       target += text_cp1252_to_utf8_string(name);
       if (target == os_old) return fs_code::ok;
-      return ::rename(os_old.c_str(), target.c_str()) == 0 ? fs_code::ok : last_errno_code();
+      if (::rename(os_old.c_str(), target.c_str()) != 0) return last_errno_code();
+      fs_power_cut_renamed(os_old, target);
+      return fs_code::ok;
     }
     if (!replace) return fs_code::exists;
   }
-  return ::rename(os_old.c_str(), os_new.c_str()) == 0 ? fs_code::ok : last_errno_code();
+  if (::rename(os_old.c_str(), os_new.c_str()) != 0) return last_errno_code();
+  fs_power_cut_renamed(os_old, os_new);
+  return fs_code::ok;
 }
 
 FsCode fs_copy(std::string_view source, std::string_view target, bool replace) {

@@ -33,6 +33,11 @@ std::string file_path(std::uint16_t file, std::uint16_t kind) {
   return out;
 }
 
+// A record that holds a zero byte was never written whole: the runtime writes texts, blank-padded,
+// so zeros are what a power cut leaves where the disk kept a later sector of an append but not an
+// earlier one (or tore a sector). Reorganisation leaves such records out.
+bool torn_record(const char* bytes, std::uint16_t length) { return std::memchr(bytes, 0, length) != nullptr; }
+
 ResultCode fail(ResultCode code, const std::string& detail) {
   record_error(1, origin::data_file, code, code);
   return report_error(code, sv(detail), 0);
@@ -50,7 +55,7 @@ ResultCode for_each_live_record(const std::string& path, std::uint16_t length, V
   for (std::uint32_t n = 0; n < count && code == 0; ++n) {
     std::uint16_t got = file_read(channel, n * static_cast<FilePosition>(length), length, record.data(), length);
     if (got != length) code = rc::file_io;
-    else if (record[0] != kDeletedMark) visit(record);
+    else if (record[0] != kDeletedMark && !torn_record(record.data(), length)) visit(record);
   }
   file_close(channel);
   return code;
@@ -161,7 +166,7 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
         code = fail(rc::file_io, tmp_path);
         break;
       }
-      if (working[0] == kDeletedMark) continue;
+      if (working[0] == kDeletedMark || torn_record(working, length)) continue;
       StackMark key_mark = work_stack_mark();
       StringValue key = key_value(f, 1, StringValue{working, length});
       if (progress) progress(string_value_code(key) ? sv("") : key, count, context);
