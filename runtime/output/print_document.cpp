@@ -57,7 +57,11 @@ struct Run {
 std::string join_conditions(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
   if (b.empty()) return std::string(a);
-  return "(" + std::string(a) + ")&&(" + std::string(b) + ")";
+  // Appended piece by piece: «"(" + std::string(a)» trips GCC 12's false -Wrestrict in release builds.
+  std::string joined;
+  joined.reserve(a.size() + b.size() + 6);
+  joined.append("(").append(a).append(")&&(").append(b).append(")");
+  return joined;
 }
 
 // True, false, or *code set (128 or more) for a condition that cannot be evaluated.
