@@ -8,6 +8,7 @@
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/recovery_form.h"
+#include "runtime/output/raw_codes.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/app_paths.h"
 #include "runtime/startup/environment_store.h"
@@ -105,6 +106,8 @@ ResultCode load_language_variables() {
 
 ResultCode convert_device_code_variables() {
   static const char* const names[] = {"OPDRW$", "PAPCT$"};
+  // Their bytes are for the printer itself: templates send them unchanged.
+  set_raw_code_variables(sv("OPDRW$,PAPCT$"));
   for (const char* variable : names) {
     StackMark mark = work_stack_mark();
     StringValue value = variable_read_value(sv(variable));

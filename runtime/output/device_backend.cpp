@@ -1,7 +1,8 @@
 // Devices reached through the platform. Raw spooler printers are CUPS destinations fed raw
 // jobs (our bytes unchanged); the job handle is the channel's handle until close. Serial ports
-// and the graphics printer are opened here once their modules are part of the build; until then
-// such a device reports that it cannot be opened.
+// are slots of the serial port module (the slot is the handle); the graphics printer is the one
+// document of the graphics printer module. A job or port is released by device_backend_close,
+// and whatever a crash leaves open is released by the runtime's shutdown.
 #include "runtime/output/device_backend.h"
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "platform/print/print.h"
 #include "runtime/core/last_error.h"
 #include "runtime/output/output_channel.h"
+#include "runtime/output/serial_port.h"
+#include "runtime/output/windows_printer.h"
 #include "runtime/startup/error_detail.h"
 
 namespace {
@@ -40,13 +43,29 @@ ResultCode device_backend_open(OutputChannel* channel, StringValue resolved_name
     channel->handle = job;
     return 0;
   }
-  if (channel->kind & device_kind::serial) return fail(rc::device_timeout, resolved_name);
+  if (channel->kind & device_kind::serial) {
+    const std::uint16_t slot = open_serial_port(sv(channel->name), false);
+    if (slot == rc::device_timeout) return rc::device_timeout;  // recorded with the port's name
+    // No free slot or refused line settings: reported as the port not answering.
+    if (slot >= kSerialSlots) return fail(rc::device_timeout, sv(channel->name));
+    channel->handle = slot;
+    return 0;
+  }
+  if (channel->kind == device_kind::classified) {
+    const ResultCode code = open_windows_printer(sv(channel->name), document_name);
+    if (code) return code == rc::cancelled ? code : fail(code, sv(channel->name));
+    channel->handle = 0;
+    return 0;
+  }
   return fail(rc::device_io, resolved_name);
 }
 
 ResultCode device_backend_write(OutputChannel* channel, const char* bytes, std::uint16_t length) {
   if (channel->kind & device_kind::spooler)
     return print_raw_write(channel->handle, bytes, length) == print_code::ok ? 0 : rc::device_io;
+  if (channel->kind & device_kind::serial)
+    return write_serial(channel->handle, StringValue{bytes, length}) == 0 ? 0 : rc::device_io;
+  if (channel->kind == device_kind::classified) return write_windows_printer(StringValue{bytes, length});
   return rc::device_io;
 }
 
@@ -56,5 +75,9 @@ void device_backend_close(OutputChannel* channel) {
       print_raw_cancel(channel->handle);
     else
       print_raw_finish(channel->handle);
+  } else if (channel->kind & device_kind::serial) {
+    close_serial_port(channel->handle);
+  } else if (channel->kind == device_kind::classified) {
+    close_windows_printer();
   }
 }

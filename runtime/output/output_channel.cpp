@@ -23,6 +23,7 @@
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/output/device_backend.h"
+#include "runtime/output/pdf_hooks.h"
 #include "runtime/output/printer_table.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
@@ -114,6 +115,8 @@ ResultCode send_bytes(OutputChannel* channel, const char* bytes, std::size_t len
         code = fail(rc::write_error, channel->name);
     } else if (channel->kind & device_kind::controller) {
       code = fail(rc::feature_removed, "DevConPrint");
+    } else if (channel->kind & device_kind::pdf) {
+      code = Pdf_DevPrint(StringValue{bytes, part});
     } else {
       const auto started = std::chrono::steady_clock::now();
       code = device_backend_write(channel, bytes, part);
@@ -312,7 +315,7 @@ OutputChannel open_channel(StringValue device_string) {
   } else if (channel.kind & device_kind::controller) {
     code = fail(rc::feature_removed, "DevConInit");
   } else if (channel.kind & device_kind::pdf) {
-    code = fail(rc::feature_removed, "Pdf_DevInit");
+    code = Pdf_DevInit(device_string);
   } else {
     const StringValue resolved = resolve_device_name(sv(channel.name));
     code = device_backend_open(&channel, channel.kind & device_kind::spooler ? resolved : sv(channel.name),
@@ -365,6 +368,12 @@ ResultCode write_channel(OutputChannel* channel, StringValue text) {
   return 0;
 }
 
+ResultCode write_channel_raw(OutputChannel* channel, StringValue bytes) {
+  if (channel->error) return channel->error;
+  if (!bytes.pointer) return bytes.length;
+  return send_bytes(channel, bytes.pointer, bytes.length);
+}
+
 ResultCode move_to(OutputChannel* channel, std::uint16_t row, std::uint16_t column) {
   if (channel->error) return channel->error;
   if (column == 0) return 0;
@@ -404,7 +413,7 @@ ResultCode close_channel(OutputChannel* channel) {
   const ResultCode result = channel->error;
   if (channel->kind & device_kind::file) {
     if (channel->owns_handle && channel->handle < kFileChannelCount) file_close(channel->handle);
-  } else if (channel->handle != 0xFFFF) {
+  } else if (channel->handle != 0xFFFF && !(channel->kind & device_kind::pdf)) {
     device_backend_close(channel);
   }
   channel->handle = 0xFFFF;

@@ -54,6 +54,8 @@ std::uint8_t classify_device(StringValue name);
 StringValue resolve_device_name(StringValue name);
 // Writes text, keeping the print head; 0 or the channel's error.
 ResultCode write_channel(OutputChannel* channel, StringValue text);
+// Sends device bytes unchanged (no translation, no expansion); the print head does not move.
+ResultCode write_channel_raw(OutputChannel* channel, StringValue bytes);
 // Advances to a row and column (column 0 does nothing); 0 or the channel's error.
 ResultCode move_to(OutputChannel* channel, std::uint16_t row, std::uint16_t column);
 // The end of a document: code 1 of the printer's table with control codes; 148 for the

@@ -24,6 +24,7 @@
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/output/output_channel.h"
+#include "runtime/output/pdf_hooks.h"
 #include "runtime/output/print_fields.h"
 #include "runtime/output/print_template.h"
 #include "runtime/expr/assertions.h"
@@ -391,6 +392,7 @@ ResultCode print_document(StringValue device, StringValue template_name, StringV
     report_error(rc::file_not_found, message_text(sv("0010")), 0);
     return done(record_error(1, kOriginDevices, rc::file_not_found, rc::file_not_found));
   }
+  find_pdf_background(template_name);
   ResultCode code = 0;
   const std::string precondition(sv_view(list_item(settings, ',', 1)));
   if (!condition_holds(precondition, &code)) return done(code ? code : rc::no_data);

@@ -14,6 +14,7 @@
 #include "runtime/expr/variables.h"
 #include "runtime/output/output_channel.h"
 #include "runtime/output/print_template.h"
+#include "runtime/output/raw_codes.h"
 
 namespace {
 
@@ -100,6 +101,15 @@ ResultCode write_line_fields(OutputChannel* channel, const TemplateLine& line, s
     if (i > 1) result = write_channel(channel, sv(" "));
     const std::string_view expression = template_list_item(line.expressions, i);
     const StackMark mark = work_stack_mark();
+    if (is_raw_code_variable(sv(expression))) {
+      // A drawer or cut code goes to the printer as it is.
+      const StringValue bytes = variable_read_value(sv(expression));
+      if (!result) result = string_value_code(bytes) ? 0 : write_channel_raw(channel, bytes);
+      work_stack_release(mark);
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+      continue;
+    }
     StringValue value = sv("");
     bool literal = false;
     if (!expression.empty()) {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/output/serial_port.h"
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/error_detail.h"
 #include "tests/output/output_fixture.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -189,6 +191,30 @@ TEST_F(Channel, RemovedDevicesReportTheirHook) {
   EXPECT_EQ(channel.view, 0);
   EXPECT_EQ(finish_channel(&channel), 0);
   close_channel(&channel);
+}
+
+TEST_F(Channel, SerialPortReceivesTheDocumentWithPrinterCodes) {
+  write(kPrinterTableName, PrinterTable({{"[c0]", "[c1]", "[c2]", "[c3]"}}));
+  PtyPair printer;
+  ASSERT_TRUE(printer.ok());
+  Run("COM2$='" + printer.path() + "'");
+  OutputChannel channel = open_channel(sv("COM2:9600,8,N,1 /WD=42"));
+  ASSERT_EQ(channel.error, 0);
+  EXPECT_EQ(channel.kind, 0xC8);
+  EXPECT_EQ(channel.handle, 0);  // the first slot
+  EXPECT_EQ(write_channel(&channel, sv("\x0E" "AB\x14\xF1")), 0);
+  EXPECT_EQ(finish_channel(&channel), 0);
+  EXPECT_EQ(close_channel(&channel), 0);
+  // Serial ports use record 0 (they are no LPT port): no codes, letters in code page 437.
+  const std::string expected = "AB\xA4";
+  EXPECT_EQ(printer.receive(expected.size()), expected);
+  // A port that cannot be opened is the channel's error.
+  Run("COM3$='/nonexistent/tty'");
+  channel = open_channel(sv("COM3:9600,8,N,1"));
+  EXPECT_EQ(channel.error, 171);
+  EXPECT_EQ(write_channel(&channel, sv("x")), 171);
+  close_channel(&channel);
+  serial_ports_reset();
 }
 
 }  // namespace
