@@ -92,7 +92,7 @@ ResultCode parse_screen_field_line(StringValue line, FieldRecord* out) {
   std::int32_t row = two_digits(line, 1), column = two_digits(line, 3), file = two_digits(line, 5);
   std::int32_t field = two_digits(line, 7), width = two_digits(line, 9);
   if (line.length < 12 || line.pointer[0] != '1' || row < 0 || column < 0 || file < 0 || field < 0 || width < 0)
-    return rc::bad_data;
+    return rc::screen_struct;
   out->row = static_cast<std::uint16_t>(row);
   out->column = static_cast<std::uint16_t>(column);
   out->file = static_cast<std::uint8_t>(file);

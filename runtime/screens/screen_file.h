@@ -24,7 +24,7 @@ constexpr std::uint16_t missing_ok = 2;  // a missing screen file gives 0 fields
 // flags 2), the failing line's code with its text as detail.
 ResultCode load_screen_file(StringValue program, std::uint16_t block, std::uint16_t flags, FieldRecord* fields,
                             std::uint16_t capacity, std::uint16_t* count, ScreenTextHandler handler);
-// One field line to a record; 0 or 126 for a malformed line.
+// One field line to a record; 0 or 177 for a malformed line.
 ResultCode parse_screen_field_line(StringValue line, FieldRecord* out);
 // The standard text handler: a title line sets the top window's title, another text line becomes a label.
 ResultCode show_screen_text(std::uint16_t kind, StringValue line);
