@@ -7,6 +7,7 @@
 
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
+#include "pos/pos_help.h"
 #include "pos/pos_hooks.h"
 #include "pos/pos_options.h"
 #include "pos/pos_startup.h"
@@ -20,6 +21,10 @@
 #include "runtime/win/text_grid.h"
 
 int pos_main(int argc, const char* const* argv) {
+  if (pos_help_asked(argc, argv)) {
+    std::fputs(kPosHelp, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   PosOptions options;
   std::string error;
   if (!parse_pos_options(argc, argv, &options, &error)) {

@@ -172,7 +172,9 @@ std::string tool_os_paths(const std::string& text) {
 
 std::string tool_data_failure(ResultCode code, const std::string& file) {
   std::string text = tool_failure_text(code);
-  if (code == rc::permission_denied)
+  if (code == rc::permission_denied && text.find(".lock") == std::string::npos)
+    text += "; the data file " + file + " may not be written (a read-only file, or another user's)";
+  else if (code == rc::permission_denied)
     text += "; the data file " + file + " is locked: another till or tool is using it. If none is running, the lock "
             "was left by one that stopped: reorganise the file (tallyra-tool reorg " + file + ") to remove it";
   else if (code == rc::read_error)

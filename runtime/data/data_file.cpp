@@ -438,6 +438,8 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
     if (created < kFileChannelCount) file_close(created);
     channel = file_open(data_path, static_cast<std::uint16_t>(mode | file_mode::quiet));
   }
+  // A data file that is there but may not be opened so (read-only, or not ours) is no missing one.
+  if (channel == rc::file_not_found && fs_exists(sv_view(data_path))) channel = rc::permission_denied;
   if (channel >= kFileChannelCount) {
     code = open_failure(channel, data_path);
     work_stack_release(mark);

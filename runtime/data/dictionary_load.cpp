@@ -1,6 +1,9 @@
 #include "runtime/data/dictionary_load.h"
 
 #include <cstring>
+#include <string>
+
+#include "platform/fs/display_path.h"
 
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
@@ -125,8 +128,10 @@ ResultCode load_one(StringValue folders, StringValue prefix, std::uint16_t which
     ResultCode code = 0;
     if (which == 1) {
       code = record_error(1, origin::data_file, rc::file_not_found, rc::file_not_found);
+      // The folders as the user wrote them, not in the runtime's own form.
+      const std::string shown = fs_display_path(sv_view(folders));
       StringValue detail = string_value_format(1024, "%.*s [%.*s]", file_name.length, file_name.pointer,
-                                               folders.length, folders.pointer);
+                                               static_cast<int>(shown.size()), shown.data());
       if (string_value_code(detail) == 0) report_error(code, detail, 0);
     }
     work_stack_release(mark);
@@ -141,14 +146,25 @@ ResultCode load_one(StringValue folders, StringValue prefix, std::uint16_t which
   DictionaryLoadState state{base, 0, depth, folders};
   ResultCode code = 0;
   StackMark line_mark = work_stack_mark();
+  std::uint32_t line_number = 0;
   while (code == 0) {
     StringValue line = file_read_line_value(channel);
     if (string_value_code(line) != 0) break;
+    ++line_number;
     if (line.length > kMaxLineLength) line.length = kMaxLineLength;
     code = dictionary_load_line(line, &state);
     work_stack_release(line_mark);
   }
   file_close(channel);
+  if (result_is_error(code)) {
+    // The line that ended the load, after whatever detail its definition gave.
+    record_error(1, origin::data_file, code, code);
+    StringValue where = string_value_format(1024, "%.*s:%u", file_name.length, file_name.pointer,
+                                            static_cast<unsigned>(line_number));
+    // Start-up loads the dictionary a second time from the application folder: named once.
+    if (string_value_code(where) == 0 && sv_view(error_detail_text()).find(sv_view(where)) == std::string_view::npos)
+      report_error(code, where, 1);
+  }
   if (code == 0 && which == 1) dictionary_complete_keys();
   work_stack_release(mark);
   return code;
