@@ -248,7 +248,6 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     code = load_update_relations(f, screen_option(sv("RELOPT%")));
     if (code >= 128) return fail(code);
   }
-  apply_set_back();
   code = 0;
   if (f && data_file_is_open(f) && (flags & mant_flag::maintenance) && !(flags & mant_flag::keep_record)) {
     form->record_index = current_key(f);
@@ -258,6 +257,8 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   } else if (flags & mant_flag::keep_record) {
     code = refresh_all_fields(field_op::record | field_op::computed, 1, -1);
   }
+  // Item 1 of SET$ after the initial record: the values it copies would otherwise be read over at once.
+  if (code < 128) apply_set_back();
   if (code < 128) scanner_start();
   if (code >= 122) return fail(code);
 
