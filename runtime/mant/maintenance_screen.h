@@ -22,8 +22,9 @@ constexpr std::uint16_t kStatusControl = 1481;
 constexpr std::uint16_t kIndexButton = 3101;
 
 // Opens a maintenance screen for a program reference («program[;key],block,columns,rows,file,,flags,,,rows
-// limit») and runs it until it closes, in window (0: a new MantDlg window). 0 or the first error;
-// 179 when no window could be made.
+// limit») and runs it until it closes, in window (0: a new MantDlg window). 0 or the first error, which
+// is shown to the user and leaves no window behind (164 for a missing screen file); 179 when no window
+// could be made.
 ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_flags, WindowHandle window);
 // The action handler of maintenance screens (installed on the form).
 ResultCode maintenance_window_action(ActionCode code);

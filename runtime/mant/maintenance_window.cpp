@@ -25,6 +25,7 @@
 #include "runtime/screens/form_table.h"
 #include "runtime/screens/screen_build.h"
 #include "runtime/screens/screen_file.h"
+#include "runtime/startup/error_report.h"
 #include "runtime/startup/message_catalogue.h"
 #include "runtime/win/action_code.h"
 #include "runtime/win/controls.h"
@@ -205,6 +206,7 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     return kWindowsControlError;
   }
   auto fail = [&](ResultCode code) {
+    if (code >= 128) show_code_message(code);
     std::uint16_t form = current_form();
     if (FormInstance* instance = form_get(form); instance && instance->window == window) {
       maintenance_state_remove(form);

@@ -158,4 +158,19 @@ TEST_F(MaintenanceOptions, ModuleTextsRunAcceptProgramsAndMaintenanceWindows) {
   EXPECT_EQ(first, "Apple") << "the maintenance window starts on the first record";
 }
 
+TEST_F(MaintenanceOptions, AMissingScreenFileIsReportedAndLeavesNoWindow) {
+  const std::int32_t windows = ui_window_count();
+  ui_driver_wait_top("Alerta de Mensaje Fatal");
+  ui_driver_click_id(kAnswerOk);
+  StackMark mark = work_stack_mark();
+  EXPECT_EQ(open_maintenance_window(sv("NOPROG,1,60,12,articulos,,21"), 0, 0), rc::file_not_found);
+  work_stack_release(mark);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_driver_pending(), 0) << "the failure was shown";
+  EXPECT_EQ(ui_window_count(), windows) << "the screen's window is gone";
+  EXPECT_EQ(top_window(), main_);
+  EXPECT_TRUE(ui_is_enabled(main_));
+  EXPECT_EQ(current_form(), kNoForm);
+}
+
 }  // namespace
