@@ -281,4 +281,70 @@ TEST_F(AcceptFormTest, ASearchValueThatIsNoNumberIsRefusedAndKeepsTheFocus) {
   EXPECT_EQ(out.condition, "PRECIO#>=7");
 }
 
+TEST_F(AcceptFormTest, AComputedFieldFollowsTheFieldsItDependsOn) {
+  std::string total;
+  ui_driver_wait_top("Datos");
+  ui_driver_type("4");
+  ui_driver_key(vk::tab, 0);
+  read_later(2001, &total);
+  ui_driver_key(vk::escape, 0);
+  run("'Cantidad:':'N4','Total:':'N8','Nota:':'A8' /FD$=\"_Q#,_T#,_N$\":ASSIGN$=\",_Q#*2\":UPDFIELDS$=\"_T#\":NOEDIT$=\"_T#\"");
+  collect_reads();
+  EXPECT_EQ(total, "8") << "leaving the quantity refreshed the total from its expression";
+}
+
+TEST_F(AcceptFormTest, FunctionAndPageKeysKeepTheFormAndCtrlEndConfirms) {
+  // F2 shows the field again from its stored text; F3..F11, PgUp and PgDn are maintenance actions that a
+  // plain form leaves alone; Ctrl+End confirms like the OK button and counts as confirmed.
+  ui_driver_wait_top("Datos");
+  ui_driver_type("Ana");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("xyz");
+  ui_driver_key(vk::f1 + 1, 0);  // back to the stored (empty) text
+  ui_driver_expect_text(2001, "");
+  ui_driver_type("uvw");
+  for (std::uint16_t key : {std::uint16_t(vk::f1 + 2), std::uint16_t(vk::f1 + 5), std::uint16_t(vk::f1 + 10), std::uint16_t(vk::prior),
+                            std::uint16_t(vk::next)})
+    ui_driver_key(key, 0);
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::end, display_mod::control);
+  Outcome out = run(kTwoFields);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.exit_class, 0) << "Ctrl+End ends as a confirmation";
+  EXPECT_EQ(var("NOM$"), "Ana");
+  EXPECT_EQ(var("DIR$"), "uvw");
+}
+
+TEST_F(AcceptFormTest, OnConfirmAndOnCancelRunAtTheEnd) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("Ana");
+  ui_driver_click_caption("Ok");
+  Outcome out = run("'Nombre:':'A20':NOM$ /ON_CONFIRM$=\"'SCRBACK=TODO$'\":ON_CANCEL$=\"CANCEL%=1\"");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(var("TODO$"), "Ana                 ") << "SCRBACK hands over the whole current-values text";
+  EXPECT_EQ(eval("CANCEL%"), "") << "a confirmed form does not run ON_CANCEL$";
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::escape, 0);
+  out = run("'Nombre:':'A20':NOM$ /ON_CANCEL$=\"CANCEL%=CANCEL%+1\"");
+  EXPECT_EQ(out.code, 122);
+  EXPECT_EQ(eval("CANCEL%"), "1") << "Esc runs ON_CANCEL$ once, not again for the close request";
+}
+
+TEST_F(AcceptFormTest, TheContinuationGetsTheExitClass) {
+  static std::uint16_t seen = 0xFFFF;
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::escape, 0);
+  StackMark mark = work_stack_mark();
+  std::uint16_t depth = env_count(32);
+  ResultCode code = accept_form_then(sv("Datos"), sv(kTwoFields), [](std::uint16_t exit_class) -> ResultCode {
+    seen = exit_class;
+    return 77;
+  });
+  work_stack_release(mark);
+  EXPECT_EQ(code, 77);
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(env_count(32), depth + 1) << "the definition is pushed for the continuation";
+  env_pop(32);
+}
+
 }  // namespace
