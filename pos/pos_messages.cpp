@@ -1,6 +1,15 @@
 #include "pos/pos_messages.h"
 
+#include <string>
+
+#include "runtime/core/delimited_list.h"
+#include "runtime/core/work_stack.h"
 #include "runtime/startup/builtin_messages.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/file_channel.h"
+#include "runtime/startup/language_file.h"
+#include "runtime/startup/path_files.h"
+#include "runtime/startup/path_text.h"
 
 namespace {
 // UTF-8 as written here; entries "NNNN text" separated by tabs. "\r\n" inside a text is a
@@ -27,3 +36,37 @@ const char kPosMessages[] =
 }  // namespace
 
 void pos_register_messages() { builtin_messages_register_application(kPosMessages); }
+
+void pos_load_language_messages() {
+  if (language_file_state() != language_state::loaded) return;
+  StackMark mark = work_stack_mark();
+  StringValue held = language_loaded_text(1001);
+  if (held.pointer && held.length) return work_stack_release(mark), void();
+  // The file the runtime loaded: the first of the mask in the current folder (where it looked before
+  // the document folders were set), else in the first document folder.
+  StringValue found = find_files(sv("QZ_LANG_*.MSJ"));
+  if (string_value_code(found) || found.length == 0)
+    found = find_files(join_path(list_item(env_read(env::settings, env::docpath), ',', 1), sv("QZ_LANG_*.MSJ")));
+  std::string name(string_value_code(found) ? "" : sv_view(found).substr(0, sv_view(found).find('\0')));
+  std::string entries;
+  std::uint16_t channel = name.empty() ? 0xFFFF : file_open(sv(name), file_mode::read_only | file_mode::quiet);
+  if (channel < kFileChannelCount) {
+    for (;;) {
+      StackMark line_mark = work_stack_mark();
+      StringValue line = file_read_line_value(channel);
+      if (!line.pointer) break;
+      std::string text(sv_view(line));
+      work_stack_release(line_mark);
+      if (text.size() < 5 || text.compare(0, 4, "1001") < 0 || text.compare(0, 4, "1021") > 0) continue;
+      for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
+        text.replace(at, 2, "\r\n");
+      for (char& c : text)
+        if (c == '\t') c = ' ';
+      if (!entries.empty()) entries += '\t';
+      entries += text;
+    }
+    file_close(channel);
+  }
+  if (!entries.empty()) builtin_messages_register_application(entries.c_str());
+  work_stack_release(mark);
+}

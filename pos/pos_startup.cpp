@@ -1,6 +1,7 @@
 #include "pos/pos_startup.h"
 
 #include "pos/pos_constants.h"
+#include "pos/pos_messages.h"
 #include "pos/till_password.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
@@ -168,6 +169,7 @@ ResultCode load_pos_configuration() {
 ResultCode pos_application_event(std::uint16_t event) {
   switch (event & 0xF) {
     case 2: {
+      pos_load_language_messages();
       ResultCode code = load_pos_configuration();
       if (!code) code = convert_device_code_variables();
       if (!code) code = secure_admin_password();

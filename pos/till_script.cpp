@@ -185,6 +185,11 @@ bool queue_till_script(const std::string& text, const std::string& folder, std::
 std::string till_script_failure() {
   if (!g_failure.empty()) return g_failure;
   if (g_finished) return "";
+  const char* failed = ui_driver_failure();
+  // A script whose last step closed the till (OFF and its questions) has run to its end too.
+  if (!g_lines.empty() && g_step == static_cast<int>(g_lines.size()) && !(failed && *failed) &&
+      ui_driver_pending() <= 1)
+    return "";
   const char* driver = ui_driver_failure();
   std::string why = driver && *driver ? driver : "the till ended before the script";
   if (g_step == 0) return "step 1 (line " + std::to_string(g_lines.empty() ? 0 : g_lines[0]) + "): " + why;
