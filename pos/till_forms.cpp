@@ -27,7 +27,10 @@
 #define TILL_HAS_FORMS 0
 #endif
 #include "runtime/screens/form_table.h"
+#include "runtime/core/text_compare.h"
 #include "runtime/startup/app_paths.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/path_files.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/message_catalogue.h"
 #include "runtime/win/window_stack.h"
@@ -87,8 +90,11 @@ ResultCode edit_user_configuration() {
     variable_assign(sv("PSW$"), sv(stored));
   }
   if (!code && answer.code == 0 && (exit_class == 0 || exit_class == 25)) {
-    StringValue file = expand_path_names(list_item(sv(kPosConfigurationFiles), ',', 2));
-    code = string_value_code(file);
+    // The file where start-up found it, else a new one in the shop's folder (the current folder).
+    StringValue name = expand_path_names(list_item(sv(kPosConfigurationFiles), ',', 2));
+    code = string_value_code(name);
+    StringValue file = code ? name : find_in_folders(env_read(env::settings, env::docpath), name);
+    if (!code && (string_value_code(file) || file.length == 0)) file = text_join(sv("."), sv("\\"), name);
     if (!code) code = variables_save(file, sv(form_variables(definition)));
   }
   work_stack_release(mark);
