@@ -72,14 +72,15 @@ ResultCode till_send_bytes(StringValue device, StringValue bytes) {
   std::uint16_t handle = 0;
   OutputChannel channel{};
   if (appended(device, &handle, &channel)) {
-    ResultCode code = channel.error ? channel.error : write_channel(&channel, bytes);
+    // Drawer bytes are for the printer itself: no letter translation, no code expansion.
+    ResultCode code = channel.error ? channel.error : write_channel_raw(&channel, bytes);
     close_channel(&channel);
     file_close(handle);
     return code;
   }
   channel = open_channel(device);
   if (channel.error) return channel.error;
-  ResultCode code = write_channel(&channel, bytes);
+  ResultCode code = write_channel_raw(&channel, bytes);
   ResultCode closed = close_channel(&channel);
   return code ? code : closed;
 }

@@ -96,6 +96,19 @@ TEST_F(Channel, PrinterPortSendsTheTableCodesAndCodePage437Letters) {
                                   "[c1]" + off);
 }
 
+TEST_F(Channel, RawBytesGoOutUnchangedAndLeaveTheHead) {
+  write(kPrinterTableName, PrinterTable({{"[c0]", "", "", "", "", "", "", "[c7]"}}));
+  Run("LPT1$='drawer.txt'");
+  OutputChannel channel = open_channel(sv("LPT1"));
+  ASSERT_EQ(channel.error, 0);
+  const std::string drawer("\x1bp\x00\x19\xfa\x1d\x0f", 7);
+  EXPECT_EQ(write_channel_raw(&channel, sv(drawer)), 0);
+  EXPECT_EQ(channel.column, 1);
+  EXPECT_EQ(write_channel(&channel, sv("\xfa\x1d")), 0);
+  EXPECT_EQ(close_channel(&channel), 0);
+  EXPECT_EQ(read("drawer.txt"), "[c7]" + drawer + "\xa3[c7][c7]");
+}
+
 TEST_F(Channel, PortWithoutItsTableRecordUsesRecordZero) {
   write(kPrinterTableName, PrinterTable({{"[on]", "[off]"}}));  // only LPT1 has a record
   Run("LPT2$='lpt2.txt'");
