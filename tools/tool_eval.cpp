@@ -69,6 +69,13 @@ ResultCode eval_application_event(std::uint16_t event) {
   return code;
 }
 
+// The till's start-up diagnostic, after keeping the line of a failed start while its detail
+// (the dictionary line at fault) is still pending: start-up shows and clears it next.
+ResultCode eval_startup_diagnostic(ResultCode result) {
+  if (result >= 128) g_startup_line = eval_result_line(result);
+  return pos_startup_diagnostic(result);
+}
+
 std::string utf8(std::string_view cp1252) { return text_cp1252_to_utf8_string(cp1252); }
 
 std::string escaped(StringValue text) {
@@ -162,6 +169,8 @@ int tool_eval(const char* program, int argc, const char* const* argv, FILE* out,
     return tool_exit::startup_failed;
   }
   pos_install_hooks();
+  static const ApplicationHooks hooks{pos_default_language, eval_startup_diagnostic};
+  runtime_set_application_hooks(&hooks);
   // The document folder goes in as the till's /DPATH option would give it.
   std::vector<std::string> arguments = {program && *program ? program : "tallyra-tool"};
   if (have_app) {

@@ -29,6 +29,14 @@ ResultCode tool_application_event(std::uint16_t event) {
   return 0;
 }
 
+std::string g_startup_failure;  // tool_failure_text of a failed start, taken while its detail is pending
+
+// The till's start-up diagnostic, after keeping the text of a failed start with its detail.
+ResultCode tool_startup_diagnostic(ResultCode result) {
+  if (result >= 128) g_startup_failure = tool_failure_text(result);
+  return pos_startup_diagnostic(result);
+}
+
 std::string start_folder() {
   std::string here;
   return fs_current_folder(&here) == fs_code::ok ? here : std::string(".");
@@ -121,6 +129,9 @@ ResultCode tool_runtime_start(const char* program, const std::string& app, bool 
     return rc::out_of_memory;
   }
   pos_install_hooks();
+  static const ApplicationHooks hooks{pos_default_language, tool_startup_diagnostic};
+  runtime_set_application_hooks(&hooks);
+  g_startup_failure.clear();
   update_relations_forget();
   std::string windows_folder = text_utf8_to_cp1252_string(folder, '?');
   for (char& c : windows_folder) {
@@ -137,7 +148,10 @@ ResultCode tool_runtime_start(const char* program, const std::string& app, bool 
   ResultCode code = runtime_start(nullptr, kCommandLineText, line, nullptr, sv(kPosIdentifier), sv(kPosDescription),
                                   options, tool_application_event);
   if (code >= 128) {
-    std::fprintf(err, "tallyra-tool: the runtime does not start: %s\n", tool_failure_text(code).c_str());
+    const std::string failure = g_startup_failure.rfind("code " + std::to_string(code) + ":", 0) == 0
+                                    ? g_startup_failure
+                                    : tool_failure_text(code);
+    std::fprintf(err, "tallyra-tool: the runtime does not start: %s\n", failure.c_str());
     data_files_close_all();
     runtime_shutdown();
     return code;

@@ -30,12 +30,15 @@ TEST_F(StartupErrors, FoldersAreShownAsTheUserWroteThem) {
 
 TEST_F(StartupErrors, ABadDictionaryNamesItsFileAndLine) {
   write("TPDICC.DAT", std::string(kToolArticleDictionary) + "35 KEY <0001004>\r\n");
-  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{{"export", "articulos"},
-                                                                                       {"eval", "1"}}) {
-    const ToolRun run = tool(command);
-    EXPECT_EQ(run.status, 1) << command[0];
-    EXPECT_NE(run.err.find("TPDICC.DAT:8"), std::string::npos) << command[0] << ": " << run.err;
-  }
+  // The tool's own line says it, not only the start-up's message.
+  const ToolRun exported = tool({"export", "articulos"});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_NE(exported.err.find("the runtime does not start: code 163: Error de Datos(DataFile): TPDICC.DAT:8"),
+            std::string::npos)
+      << exported.err;
+  const ToolRun eval = tool({"eval", "1"});
+  EXPECT_EQ(eval.status, 1);
+  EXPECT_EQ(eval.out, "E 163\tError de Datos(DataFile): TPDICC.DAT:8\n");
 }
 
 TEST_F(StartupErrors, AReadOnlyDataFileIsNotAMissingOne) {
