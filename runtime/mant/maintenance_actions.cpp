@@ -295,7 +295,6 @@ ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operat
   const std::uint16_t both = store_flag::apply | store_flag::revert;
   const bool positioned = data_file_status(f) == data_status::found;
   ResultCode result = 0;
-  bool stored = false;
   if (store & both) {
     std::uint16_t flags = store;
     // A record being entered is not in the file yet: its store is an insert (as INS stores it).
@@ -310,8 +309,7 @@ ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operat
       StringValue check = list_item(screen_option(sv("IK$(1)")), ',', 1);
       result = string_value_code(selector);
       if (result == 0) result = store_record_with_updates(flags, f, selector, check);
-      stored = result == 0;
-      if (stored) {
+      if (result == 0) {
         StringValue saved = screen_parameter(param::saved, 0);
         if (saved.pointer && saved.length) result = expression_execute(saved);
       }
@@ -349,7 +347,6 @@ ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operat
     ResultCode set = run_set_statements();
     if (result_is_error(set)) return set;
   }
-  (void)stored;
   return result_is_error(result) ? result : 0;
 }
 

@@ -14,15 +14,15 @@
 
 namespace {
 MaintenanceState g_screens[kMaintenanceScreens] = {
-    {kNoForm, 0, false, false}, {kNoForm, 0, false, false}, {kNoForm, 0, false, false}, {kNoForm, 0, false, false},
-    {kNoForm, 0, false, false}, {kNoForm, 0, false, false}, {kNoForm, 0, false, false}, {kNoForm, 0, false, false}};
+    {kNoForm, 0, false, false, 0}, {kNoForm, 0, false, false, 0}, {kNoForm, 0, false, false, 0}, {kNoForm, 0, false, false, 0},
+    {kNoForm, 0, false, false, 0}, {kNoForm, 0, false, false, 0}, {kNoForm, 0, false, false, 0}, {kNoForm, 0, false, false, 0}};
 }  // namespace
 
 MaintenanceState* maintenance_state_add(std::uint16_t form, std::uint16_t flags) {
   maintenance_state_remove(form);
   for (MaintenanceState& s : g_screens) {
     if (s.form == kNoForm) {
-      s = MaintenanceState{form, flags, false, false};
+      s = MaintenanceState{form, flags, false, false, 0};
       return &s;
     }
   }
@@ -39,11 +39,11 @@ MaintenanceState* maintenance_state_current() {
 
 void maintenance_state_remove(std::uint16_t form) {
   for (MaintenanceState& s : g_screens)
-    if (s.form == form) s = MaintenanceState{kNoForm, 0, false, false};
+    if (s.form == form) s = MaintenanceState{kNoForm, 0, false, false, 0};
 }
 
 void maintenance_screens_reset() {
-  for (MaintenanceState& s : g_screens) s = MaintenanceState{kNoForm, 0, false, false};
+  for (MaintenanceState& s : g_screens) s = MaintenanceState{kNoForm, 0, false, false, 0};
 }
 
 FormInstance* maintenance_form() { return form_get(current_form()); }

@@ -12,6 +12,7 @@ struct MaintenanceState {
   std::uint16_t flags;  // the window flags (mant_flag bits)
   bool own_file_set;    // the screen selected a file set of its own ("RESTORE" on close)
   bool entering_new;    // a new record is being typed (after NEW)
+  std::uint16_t button_flags;  // the set flags of the button row (show_buttons)
 };
 
 constexpr std::uint16_t kMaintenanceScreens = 8;

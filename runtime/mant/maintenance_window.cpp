@@ -91,12 +91,37 @@ StringValue status_piece(StringValue text) {
   return work_stack_return(mark, expanded.pointer ? expanded : trimmed);
 }
 
+// The document set's buttons that have nothing to do are off in every mode: FND without FASTFIND$, SVE
+// and DDE while the file is at its end or empty, IMP without LOAD_IMPORT$, PRN without DOC$.
+std::uint16_t document_set_mask(std::uint16_t set_flags, std::uint16_t action) {
+  constexpr std::uint16_t kEveryMode = 0x00FF;
+  constexpr std::uint16_t kFastFind = 45, kLoadImport = 113;
+  if (!(set_flags & mant_flag::document_set) || (set_flags & mant_flag::navigation_set)) return 0;
+  StackMark mark = work_stack_mark();
+  auto missing = [](std::uint16_t parameter) {
+    StringValue value = screen_parameter(parameter, 0);
+    return !value.pointer || text_trim(value, trim::both).length == 0;
+  };
+  bool off = false;
+  const std::uint16_t f = maintenance_file();
+  switch (action) {
+    case mant::FND: off = missing(kFastFind); break;
+    case mant::SVE: case mant::DDE: off = !f || data_file_status(f) == data_status::end; break;
+    case mant::IMP: off = missing(kLoadImport); break;
+    case mant::PRN: off = missing(param::doc); break;
+    default: break;
+  }
+  work_stack_release(mark);
+  return off ? kEveryMode : 0;
+}
+
 }  // namespace
 
 ResultCode show_buttons(std::uint16_t set_flags, StringValue captions) {
   WindowHandle window = form_window();
   if (!window) return rc::data_error;
   const ButtonSet& set = button_set(set_flags);
+  if (MaintenanceState* state = maintenance_state_current()) state->button_flags = set_flags;
   const std::uint16_t count = list_count(sv(set.actions), ',');
   const CellSize cell = get_cell_size();
   const GfxRect client = ui_get_client_rect(window);
@@ -123,11 +148,15 @@ ResultCode update_maintenance_status(std::int16_t mode, StringValue text) {
   if (mode >= 0) form->mode = static_cast<std::uint8_t>(mode);
   const std::uint8_t m = form->mode;
   WindowHandle window = form->window;
-  const ButtonSet& set = button_set(kButtonRowFlags);
+  const MaintenanceState* state = maintenance_state_current();
+  const std::uint16_t set_flags = state && state->button_flags ? state->button_flags : kButtonRowFlags;
+  const ButtonSet& set = button_set(set_flags);
   for (std::uint16_t p = 1; p <= 8; ++p) {
-    if (set.masks[p - 1] == 0) continue;
-    WindowHandle button = ui_get_item(window, static_cast<std::uint16_t>(control_id::first_action + button_action(set, p)));
-    if (button) ui_enable_window(button, button_enabled(set.masks[p - 1], m));
+    const std::uint16_t number = button_action(set, p);
+    const std::uint16_t mask = static_cast<std::uint16_t>(set.masks[p - 1] | document_set_mask(set_flags, number));
+    if (mask == 0) continue;
+    WindowHandle button = ui_get_item(window, static_cast<std::uint16_t>(control_id::first_action + number));
+    if (button) ui_enable_window(button, button_enabled(mask, m));
   }
   StackMark mark = work_stack_mark();
   StringValue index = string_value_format(16, "[ %u ]", static_cast<unsigned>(form->record_index ? form->record_index : 1));
@@ -265,7 +294,8 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   if (code >= 122) return fail(code);
 
   set_form_action_handler(maintenance_window_action, nullptr, nullptr);
-  code = show_buttons(kButtonRowFlags, button_captions(button_set(kButtonRowFlags), get_text_grid().columns));
+  code = show_buttons(kButtonRowFlags,
+                      button_captions(button_set(kButtonRowFlags), columns > 0 ? columns : get_text_grid().columns));
   if (code == 0) create_status_line(window);
   if (code >= 128) return fail(code);
   // The screen starts on the first key field of the current index (what its first focus asks for, which

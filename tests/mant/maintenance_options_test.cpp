@@ -158,6 +158,22 @@ TEST_F(MaintenanceOptions, ModuleTextsRunAcceptProgramsAndMaintenanceWindows) {
   EXPECT_EQ(first, "Apple") << "the maintenance window starts on the first record";
 }
 
+TEST_F(MaintenanceOptions, NarrowScreenShowsSymbolsAndFlag8DeletesTheScreenFile) {
+  std::string first, find;
+  ui_driver_wait_top(kTitle);
+  Read(kNew, &first);
+  Read(kFind, &find);
+  ui_driver_close_active();
+  StackMark mark = work_stack_mark();
+  EXPECT_EQ(open_maintenance_window(sv("ARTMANT,1,30,12,articulos,,29"), 0, 0), 0);
+  work_stack_release(mark);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  Collect();
+  EXPECT_EQ(first, "/ / /");
+  EXPECT_EQ(find, "?");
+  EXPECT_FALSE(exists("ARTMANT.PAN")) << "flag 8: the screen file is deleted once the window is built";
+}
+
 TEST_F(MaintenanceOptions, AMissingScreenFileIsReportedAndLeavesNoWindow) {
   const std::int32_t windows = ui_window_count();
   ui_driver_wait_top("Alerta de Mensaje Fatal");
