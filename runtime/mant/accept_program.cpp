@@ -1,5 +1,6 @@
 #include "runtime/mant/accept_program.h"
 
+#include "platform/ui/ui.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/hook_table.h"
 #include "runtime/core/last_error.h"
@@ -72,6 +73,9 @@ ResultCode run_accept_program(StringValue reference, std::uint16_t hook) {
 }
 
 ResultCode run_program_module(std::uint16_t kind, StringValue arguments) {
+  // A field of the calling form lets the focus go now, while its own form is current: its leaving
+  // check must not run once the new form is current.
+  ui_set_focus(0);
   if (kind == module_kind_number::mant_main) return open_maintenance_window(arguments, kMantMainFlags, 0);
   const FormInstance* form = form_get(current_form());
   if (form && form->current_field) {

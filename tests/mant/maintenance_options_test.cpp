@@ -4,6 +4,7 @@
 #include "runtime/core/hook_table.h"
 #include "runtime/mant/accept_program.h"
 #include "runtime/mant/module_texts.h"
+#include "runtime/screens/accept_form.h"
 #include "runtime/screens/form_table.h"
 #include "tests/mant/maintenance_fixture.h"
 
@@ -172,6 +173,26 @@ TEST_F(MaintenanceOptions, NarrowScreenShowsSymbolsAndFlag8DeletesTheScreenFile)
   EXPECT_EQ(first, "/ / /");
   EXPECT_EQ(find, "?");
   EXPECT_FALSE(exists("ARTMANT.PAN")) << "flag 8: the screen file is deleted once the window is built";
+}
+
+TEST_F(MaintenanceOptions, FieldHelpOpensAMaintenanceWindowOverTheForm) {
+  std::string first;
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::f1, 0);  // the one window entry of the field: no menu
+  ui_driver_wait_top(kTitle);
+  Read(kName, &first);
+  ui_driver_close_active();
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::escape, 0);
+  StackMark mark = work_stack_mark();
+  AcceptResult r = accept_form(sv("Datos"), sv("'Articulo:':'A4':ART$:'' /WINDOWS$=\"'ARTMANT,1,60,12,articulos,,21;1'\""), true);
+  work_stack_release(mark);
+  EXPECT_EQ(r.code, rc::cancelled);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_driver_pending(), 0);
+  Collect();
+  EXPECT_EQ(first, "Apple");
+  EXPECT_EQ(top_window(), main_);
 }
 
 TEST_F(MaintenanceOptions, AMissingScreenFileIsReportedAndLeavesNoWindow) {
