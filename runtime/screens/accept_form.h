@@ -48,7 +48,10 @@ ResultCode open_form(StringValue title, StringValue definition, std::uint16_t fl
 // Parses the definition, builds the screen record and a new current form instance in window, applies
 // SCREENSIZE$ with flags 0x40, creates the labels and records the definition. 0 or the error.
 ResultCode build_form(StringValue definition, std::uint16_t flags, WindowHandle window);
-// Creates the input controls of fields first..last (hidden ones get none). 0 or 179.
+// Creates the input controls of fields first..last (hidden ones get none): edits, password edits for "P",
+// check boxes for "L" while _AUXSTAT has bit 16, read-only for fields that are not editable and for the
+// type field. open_form gives every field a control; a screen that edits its BOUNDS$ range as lines
+// creates only those before and after the range. 0 or 179.
 ResultCode create_field_controls(std::uint16_t first, std::uint16_t last);
 // Creates the label control of each field of the current screen (not in the stepped layout).
 ResultCode create_field_labels(StringValue field_list);

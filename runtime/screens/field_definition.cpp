@@ -51,6 +51,8 @@ void split_label_part(StringValue part, std::uint16_t* row, std::uint16_t* colum
   *row = 0;
   *column = 0;
   *label = part;
+  // Only a part that begins with "{" has a prefix ("NAME{file}" is a field reference, not a position).
+  if (!part.length || part.pointer[0] != '{') return;
   std::uint16_t first = 0xFFFF, last = 0xFFFF;
   for (std::uint16_t i = 0; i < part.length; ++i)
     if (part.pointer[i] == '}') {

@@ -347,4 +347,23 @@ TEST_F(AcceptFormTest, TheContinuationGetsTheExitClass) {
   env_pop(32);
 }
 
+TEST_F(AcceptFormTest, ScreenSizeGivesTheFormItsOwnGrid) {
+  static GfxRect client{};
+  std::string shown;
+  ui_driver_wait_top("Datos");
+  read_later(2000, &shown);
+  ui_driver_call([](void*) { client = ui_get_client_rect(ui_get_active()); }, nullptr);
+  ui_driver_type("7.5");
+  ui_driver_key(vk::enter, 0);
+  Outcome out = run("' ':'212'::0 /SCREENSIZE$='12,8'");
+  collect_reads();
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.values, "'7.50'") << "the typed number is stored with the type's decimals";
+  EXPECT_EQ(shown, "") << "a zero is stored and shown blank, as typed numbers are";
+  // 12 columns and 8 rows of 10 x 19 cells, with the form's margins (2 columns left, 1 row on top, 2 below).
+  EXPECT_EQ(client.right - client.left, (12 + 2) * 10 + 2);
+  EXPECT_EQ(client.bottom - client.top, (8 + 1 + 2) * 19 + 2);
+  EXPECT_EQ(get_text_grid().columns, 80) << "the form's grid is switched off again";
+}
+
 }  // namespace

@@ -172,4 +172,24 @@ TEST_F(FieldDefinitionTest, BuildReadsTheFieldListsAndTheEditOrder) {
   EXPECT_EQ(f3->value_offset, 16);
 }
 
+TEST_F(FieldDefinitionTest, DictionaryFieldsGiveTypeWidthBindingAndCaptionedLabels) {
+  ASSERT_EQ(define_file(2, sv("articulos"), sv("")), 0);
+  ASSERT_EQ(define_field(sv("NAME"), 10, 'A'), 0);
+  ASSERT_EQ(define_field(sv("PRICE"), 6, 'N'), 0);
+  ASSERT_EQ(parse("PRICE{articulos}"), 0);
+  EXPECT_EQ(fields_[0].type, 'N');
+  EXPECT_EQ(fields_[0].display_width, 6);
+  EXPECT_EQ(fields_[0].file, 1);
+  EXPECT_EQ(fields_[0].file_field, 2);
+  EXPECT_TRUE(fields_[0].flags & field_flag::bound);
+  EXPECT_NE(parse("PRICES{articulos}"), 0) << "a name the dictionary does not know makes the item invalid";
+  StackMark mark = work_stack_mark();
+  const char* range = "PRICE{articulos}:'N6':PRICE{articulos}>=,PRICE{articulos}:'N6':PRICE{articulos}<=";
+  EXPECT_EQ(str(field_label(sv(range), 1)), "PRICE(Desde):");
+  EXPECT_EQ(str(field_label(sv(range), 2)), "PRICE(Hasta):");
+  EXPECT_EQ(str(field_label(sv("NAME{articulos}<>:'A10'"), 1)), "NAME(Distinto de):");
+  work_stack_release(mark);
+  dictionary_reset();
+}
+
 }  // namespace
