@@ -49,6 +49,15 @@ ResultCode fail(ResultCode code, std::string_view detail) {
   return record_error(1, kOriginDevices, code, code);
 }
 
+// The text of a catalogue entry "NNNN default": the language's text, or the default when the
+// language file leaves the number empty (a gap in its numbers reads as an empty text).
+std::string catalogue_text(std::string_view entry) {
+  StackMark mark = work_stack_mark();
+  std::string text(sv_view(message_text(sv(entry))));
+  work_stack_release(mark);
+  return text.empty() && entry.size() > 5 ? std::string(entry.substr(5)) : text;
+}
+
 // Selects a font of the size (0 or 255: the default size) and attributes, deleting the previous one.
 void select_font(std::int32_t size, bool bold, bool italic, bool underline) {
   if (size == 0 || size == kNoSize) size = printer.metrics.character_size;
@@ -118,11 +127,9 @@ void drop_document(bool finish, ResultCode* result) {
   }
   if (!saved.empty()) {
     // Tell the user where the file went.
+    std::string text = catalogue_text("0151 El documento se ha guardado en") + "\r\n" + saved;
+    std::string caption = catalogue_text("0012 Mensaje Informativo");
     StackMark mark = work_stack_mark();
-    std::string text(sv_view(message_text(sv("0151 El documento se ha guardado en"))));
-    text += "\r\n";
-    text += saved;
-    std::string caption(sv_view(message_text(sv("0012"))));
     message_box(sv(text), sv(caption), box_kind::information);
     work_stack_release(mark);
   }
@@ -145,11 +152,9 @@ WindowsPrinterMetrics windows_printer_metrics(std::int32_t width, std::int32_t h
 
 ResultCode open_windows_printer(StringValue, StringValue document_name) {
   if (printer.document) drop_document(false, nullptr);
-  StackMark mark = work_stack_mark();
   std::string name(sv_view(document_name));
-  std::string title(sv_view(message_text(sv("0152 Imprimir"))));
-  std::string pdf_entry(sv_view(message_text(sv("0150 PDF"))));
-  work_stack_release(mark);
+  std::string title = catalogue_text("0152 Imprimir");
+  std::string pdf_entry = catalogue_text("0150 PDF");
   std::string destination;
   std::int32_t choice = ui_choose_printer(message_box_main_window(), title.c_str(), pdf_entry.c_str(), &destination);
   if (choice == printer_choice::cancelled) return rc::cancelled;

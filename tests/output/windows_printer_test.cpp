@@ -16,6 +16,7 @@
 #include "runtime/output/windows_printer.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
+#include "runtime/startup/language_file.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -173,6 +174,22 @@ TEST_F(WindowsPrinterTest, PdfEntrySavesTheDocumentAndSaysWhere) {
   }
   EXPECT_EQ(files, 2);
   EXPECT_NE(pdf_text(os(saved)).find("TALLYRA SHOP"), std::string::npos) << "the first file was replaced";
+}
+
+TEST_F(WindowsPrinterTest, LanguageFileWithoutTheseNumbersKeepsTheDefaults) {
+  // A language file whose numbers pass over the printer's messages (its gaps read as empty texts).
+  write("QZ_LANG_EN.MSJ", "0001 Memory initialisation failed\r\n0012 Information\r\n0200 Last\r\n");
+  ASSERT_EQ(env_write(env::settings, env::langmodule, sv("EN")), 0);
+  language_file_reset();
+  choose_row(2, nullptr);
+  ui_driver_wait_top("Information");
+  ui_driver_key(vk::enter, 0);
+  ASSERT_EQ(open_windows_printer(sv("WINPRN"), sv("Ticket")), 0) << ui_driver_failure();
+  ASSERT_EQ(write_windows_printer(sv("x")), 0);
+  ASSERT_EQ(close_windows_printer(), 0);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_driver_pending(), 0);
+  language_file_reset();
 }
 
 TEST_F(WindowsPrinterTest, CancelledDialogPrintsNothing) {
