@@ -1,7 +1,7 @@
 // A 2,000-line report over a data file printed to a file through a print template, side by side
 // with the floor: the same bytes written by a plain loop of formatted writes over records held in
 // memory. Both outputs are compared byte for byte before anything is timed; the summary prints
-// the time per report of each and their ratio.
+// the time per report of each (real and CPU; medians with --benchmark_repetitions) and their ratios.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -110,8 +110,12 @@ std::string file_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::map<std::string, double>& seconds_per_report() {
-  static std::map<std::string, double> m;
+struct Timing {
+  double real_ms, cpu_ms;
+};
+// Per benchmark: the time of one report (the median when repetitions are asked for).
+std::map<std::string, Timing>& timings() {
+  static std::map<std::string, Timing> m;
   return m;
 }
 
@@ -138,8 +142,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      seconds_per_report()[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;  // milliseconds -> s
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.function_name;
+      if (run.run_type != Run::RT_Aggregate && timings().count(name) && run.repetitions > 1) continue;
+      timings()[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};  // in milliseconds
+    }
   }
 };
 
@@ -161,14 +169,12 @@ int main(int argc, char** argv) {
   }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double report = 0, floor = 0;
-  for (const auto& [name, seconds] : seconds_per_report()) {
-    if (name.find("Template") != std::string::npos) report = seconds;
-    if (name.find("Floor") != std::string::npos) floor = seconds;
-  }
-  if (report > 0 && floor > 0)
-    std::printf("\n%d-line report: template %.2f ms, plain formatted writes %.2f ms, ratio %.1fx\n", kLines,
-                report * 1e3, floor * 1e3, report / floor);
+  const auto report = timings().find("BM_TemplateReport"), floor = timings().find("BM_FloorReport");
+  if (report != timings().end() && floor != timings().end())
+    std::printf("\n%d-line report to a file: template %.2f ms real, %.2f ms CPU; plain formatted writes %.2f ms "
+                "real, %.2f ms CPU; ratio %.1fx real, %.1fx CPU\n",
+                kLines, report->second.real_ms, report->second.cpu_ms, floor->second.real_ms, floor->second.cpu_ms,
+                report->second.real_ms / floor->second.real_ms, report->second.cpu_ms / floor->second.cpu_ms);
   benchmark::Shutdown();
   runtime_down();
   std::filesystem::current_path(start);

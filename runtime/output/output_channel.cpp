@@ -105,8 +105,35 @@ void count_new_row(OutputChannel* channel) {
   }
 }
 
+bool buffers(const OutputChannel* channel) {
+  return (channel->kind & device_kind::file) && !(channel->kind & device_kind::port) &&
+         !(channel->kind & device_kind::control_codes);
+}
+
+// Writes the bytes waiting in a plain file channel.
+ResultCode flush_buffer(OutputChannel* channel) {
+  if (!channel->buffered) return channel->error;
+  const std::uint16_t length = channel->buffered;
+  channel->buffered = 0;
+  if (channel->error) return channel->error;
+  if (channel->handle == 0xFFFF || file_write(channel->handle, kFileEnd, channel->buffer, length) != length)
+    channel->error = fail(rc::write_error, channel->name);
+  return channel->error;
+}
+
 // Sends bytes as they are (already translated) to the channel's device.
 ResultCode send_bytes(OutputChannel* channel, const char* bytes, std::size_t length) {
+  if (buffers(channel)) {
+    while (length && !channel->error) {
+      if (channel->buffered == kChannelBufferSize && flush_buffer(channel)) break;
+      const std::size_t part = std::min<std::size_t>(length, kChannelBufferSize - channel->buffered);
+      std::memcpy(channel->buffer + channel->buffered, bytes, part);
+      channel->buffered = static_cast<std::uint16_t>(channel->buffered + part);
+      bytes += part;
+      length -= part;
+    }
+    return channel->error;
+  }
   while (length && !channel->error) {
     const std::uint16_t part = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFF0));
     ResultCode code = 0;
@@ -397,7 +424,7 @@ ResultCode move_to(OutputChannel* channel, std::uint16_t row, std::uint16_t colu
 }
 
 ResultCode finish_channel(OutputChannel* channel) {
-  if (channel->error) return channel->error;
+  if (flush_buffer(channel)) return channel->error;
   if (channel->kind & device_kind::control_codes) {
     const std::uint16_t code_one = 1;
     send_codes(channel, &code_one, 1);
@@ -410,6 +437,7 @@ ResultCode finish_channel(OutputChannel* channel) {
 
 ResultCode close_channel(OutputChannel* channel) {
   if (!channel->error && (channel->kind & device_kind::control_codes)) send_codes(channel, kOffCodes, 5);
+  flush_buffer(channel);
   const ResultCode result = channel->error;
   if (channel->kind & device_kind::file) {
     if (channel->owns_handle && channel->handle < kFileChannelCount) file_close(channel->handle);

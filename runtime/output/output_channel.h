@@ -22,6 +22,8 @@ constexpr std::uint8_t classified = 0x80;  // alone: the graphics printer
 }  // namespace device_kind
 
 constexpr std::uint16_t kDeviceNameRoom = 384;
+// Bytes a plain file channel collects before it writes them (ports and printers get every write).
+constexpr std::uint16_t kChannelBufferSize = 4096;
 
 struct OutputChannel {
   std::uint8_t kind;
@@ -37,6 +39,8 @@ struct OutputChannel {
   std::uint16_t column;
   std::uint8_t owns_handle;      // close_channel closes the handle (not for standard output)
   char name[kDeviceNameRoom];    // the device name, zero-terminated
+  std::uint16_t buffered;        // bytes waiting in buffer (plain files only)
+  char buffer[kChannelBufferSize];
 };
 
 // Device names, the switch names and the extensions of files that are appended to.
@@ -52,7 +56,8 @@ OutputChannel open_stream_channel(std::uint16_t file_handle, StringValue name);
 std::uint8_t classify_device(StringValue name);
 // The value of the text variable named name + "$" when it exists and is not empty, else name.
 StringValue resolve_device_name(StringValue name);
-// Writes text, keeping the print head; 0 or the channel's error.
+// Writes text, keeping the print head; 0 or the channel's error. A plain file's bytes may wait in
+// the channel until it is full, finished or closed; a failure then becomes the channel's error there.
 ResultCode write_channel(OutputChannel* channel, StringValue text);
 // Sends device bytes unchanged (no translation, no expansion); the print head does not move.
 ResultCode write_channel_raw(OutputChannel* channel, StringValue bytes);
