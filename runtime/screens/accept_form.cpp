@@ -199,7 +199,7 @@ ResultCode build_form(StringValue definition, std::uint16_t flags, WindowHandle 
     work_stack_release(mark);
     return code;
   }
-  static FieldRecord fields[kMaxFormFields];
+  FieldRecord fields[kMaxFormFields];  // a label or mask expression may itself open a form
   std::uint16_t count = 0;
   std::uint16_t screen = kNoForm;
   code = parse_field_list(parts.fields, flags & kSteppedLayout, fields, kMaxFormFields, &count);

@@ -16,11 +16,13 @@
 #include "runtime/expr/variables.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
 #include "runtime/win/text_grid.h"
 
 namespace {
 
 constexpr std::uint16_t kUpdateRelationsGroup = 7;
+constexpr std::uint32_t kMaxValuesWidth = 16384;
 const char* const kFieldLists[field_list::count] = {"FD$", "ASSIGN$", "ALARM$", "PERFORM$", "UPDFIELDS$", "WINDOWS$"};
 const std::uint16_t kListFlags[field_list::count] = {0, field_flag::assigned, field_flag::alarm, field_flag::perform,
                                                      field_flag::update, field_flag::windows};
@@ -249,6 +251,13 @@ ResultCode build_screen(const FieldRecord* fields, std::uint16_t count, StringVa
       if (f.length > room) f.length = room;
     }
     f.value_offset = offset;
+    if (static_cast<std::uint32_t>(offset) + f.display_width > kMaxValuesWidth) {
+      // The value buffers of a form hold at most kMaxValuesWidth bytes.
+      record->references = 0;
+      screen_record_release(number);
+      work_stack_release(mark);
+      return report_error(rc::out_of_bounds, sv("WIDTHS"), 0);
+    }
     offset = static_cast<std::uint16_t>(offset + f.display_width);
   }
   record->values_width = offset;

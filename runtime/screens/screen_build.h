@@ -15,7 +15,8 @@
 StringValue complete_field_variables(StringValue options, const FieldRecord* fields, std::uint16_t count);
 // Completes FD$, reads the options into a copy of the records and adds the screen record (key,
 // definition and options recorded) to the screen table; *screen gets its number. 0, 145 when the
-// pool or table refuses, or the code of an option that cannot be read.
+// pool or table refuses, 159 when the fields' display widths add up to more than 16,384 bytes, or the
+// code of an option that cannot be read.
 ResultCode build_screen(const FieldRecord* fields, std::uint16_t count, StringValue definition, StringValue options,
                         StringValue key, std::uint16_t* screen);
 // The newest screen record whose key equals key (searched from the newest down), or 0xFFFF.

@@ -169,7 +169,7 @@ ResultCode open_program_screen(StringValue program, StringValue key, std::uint16
   state_word_set(sysvar::scr_stat, static_cast<std::int16_t>(state_word_get(sysvar::scr_stat) & ~0xF8));
   std::uint16_t load_flags = static_cast<std::uint16_t>(flags | (state_word_get(sysvar::scr_stat) & 0x07));
   std::uint16_t screen = find_screen_by_key(key);
-  static FieldRecord fields[kMaxFormFields];
+  FieldRecord fields[kMaxFormFields];
   std::uint16_t count = 0;
   ResultCode code = 0;
   if (screen == kNoForm) {

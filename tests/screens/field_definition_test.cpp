@@ -192,4 +192,10 @@ TEST_F(FieldDefinitionTest, DictionaryFieldsGiveTypeWidthBindingAndCaptionedLabe
   dictionary_reset();
 }
 
+TEST_F(FieldDefinitionTest, FieldsWiderThanTheValueBuffersAreRefused) {
+  EXPECT_EQ(build("'a':'A9000','b':'A9000'"), 159);
+  EXPECT_EQ(current_screen(), kNoForm);
+  EXPECT_EQ(build("'a':'A9000'"), 0);
+}
+
 }  // namespace
