@@ -247,15 +247,22 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     return code;
   };
 
-  // A screen is loaded once per key: without a key of its own the program's name is the key.
-  ResultCode code = open_program_screen(program, key.length ? key : program, block, 0, sv(""));
+  // A screen is loaded once per key: without a key of its own the program's name and block are the key
+  // ("TPMAIN2"), so that other blocks of the program are other screens.
+  if (key.length == 0) key = string_value_format(11, "%.*s%u", program.length, program.pointer, static_cast<unsigned>(block));
+  ResultCode code = open_program_screen(program, key, block, 0, sv(""));
   if (code >= 128) return fail(code);
   FormInstance* form = maintenance_form();
   if (!form) return fail(rc::data_error);
   code = create_field_controls(1, screen_field_count());
   if (code >= 128) return fail(code);
   const std::uint16_t number = current_form();
-  if (form->main_file == 0 && file_name.length) form->main_file = static_cast<std::uint8_t>(file_number_by_name(file_name));
+  if (form->main_file == 0 && file_name.length) {
+    // Item 5 names the main file by its logical name or its number.
+    const bool number = file_name.pointer[0] >= '0' && file_name.pointer[0] <= '9';
+    const std::uint16_t f = number ? static_cast<std::uint16_t>(text_to_int(file_name)) : file_number_by_name(file_name);
+    if (file_definition(f)) form->main_file = static_cast<std::uint8_t>(f);
+  }
   MaintenanceState* state = maintenance_state_add(number, flags);
   if (!state) return fail(rc::data_error);
   const std::uint16_t f = form->main_file;
