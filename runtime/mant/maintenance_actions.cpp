@@ -1,6 +1,8 @@
 // The maintenance actions of a maintenance screen: the file operations of the
 // action buttons and keys, the search by key, field navigation by mode, the
 // data-loss check of Esc and the switch of index.
+#include <cstring>
+
 #include "platform/ui/ui.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
@@ -82,13 +84,20 @@ void restore_key(std::uint16_t file) {
     }
 }
 
-// The screen's values written into the record buffer (fields bound to the main file).
+// The values typed since the record was read written into the record buffer (editable fields bound to
+// the main file whose text differs from the saved values). A field left as shown keeps the record's
+// bytes: its display form (a rounded number) never goes back.
 void copy_values_to_record(std::uint16_t file) {
+  FormInstance* form = maintenance_form();
+  const char* current = form ? form_buffer(form, 0) : nullptr;
+  const char* saved = form ? form_buffer(form, 1) : nullptr;
   const std::uint16_t count = screen_field_count();
-  for (std::uint16_t n = 1; n <= count; ++n) {
+  for (std::uint16_t n = 1; current && saved && n <= count; ++n) {
     const FieldRecord* record = field_record(n);
     if (!record || record->status || record->file != file || !(record->flags & field_flag::bound)) continue;
-    if (record->edit_order == kHiddenField) continue;
+    if (record->edit_order == 0 || record->edit_order == kHiddenField) continue;
+    if (record->value_offset + record->display_width > form->values_length) continue;
+    if (std::memcmp(current + record->value_offset, saved + record->value_offset, record->display_width) == 0) continue;
     StackMark mark = work_stack_mark();
     write_field(file, record->file_field, field_value(n));
     work_stack_release(mark);
@@ -106,6 +115,8 @@ ResultCode search_by_key() {
   const std::uint16_t f = maintenance_file();
   FormInstance* form = maintenance_form();
   if (!f || !form) return rc::data_error;
+  if (!data_file_is_open(f)) return rc::file_not_init;
+  copy_values_to_record(f);  // the key typed into the fields
   StackMark mark = work_stack_mark();
   StringValue key = current_key_value(f, record_half::working);
   ResultCode result = string_value_code(key);
