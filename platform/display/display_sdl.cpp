@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/display/display_backend.h"
+#include "platform/display/sdl_library.h"
 #include "platform/text/encoding.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct SdlState {
 };
 
 SdlState sdl;
+const SdlLibrary* sdl_lib = nullptr;  // set by sdl_open before anything else runs
 
 // Virtual key of an SDL key (0 when the key has none).
 std::uint16_t virtual_key_of(SDL_Keycode key) {
@@ -74,15 +76,15 @@ std::uint8_t modifiers_of(std::uint16_t mod) {
 void present_rect(const std::uint32_t* pixels, std::int32_t stride, std::int32_t x, std::int32_t y,
                   std::int32_t width, std::int32_t height) {
   if (!sdl.window || !pixels) return;
-  SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
+  SDL_Surface* target = sdl_lib->SDL_GetWindowSurface(sdl.window);
   if (!target) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), sdl.width,
+  SDL_Surface* source = sdl_lib->SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), sdl.width,
                                                            sdl.height, 32, stride, SDL_PIXELFORMAT_RGB888);
   if (!source) return;
   SDL_Rect area{x, y, width, height};
-  SDL_BlitSurface(source, &area, target, &area);
-  SDL_FreeSurface(source);
-  SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
+  sdl_lib->SDL_UpperBlit(source, &area, target, &area);
+  sdl_lib->SDL_FreeSurface(source);
+  sdl_lib->SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }
 
 void translate(const SDL_Event& sdl_event) {
@@ -104,7 +106,7 @@ void translate(const SDL_Event& sdl_event) {
       event.button = sdl_event.button.button == SDL_BUTTON_LEFT ? 1 : sdl_event.button.button == SDL_BUTTON_RIGHT ? 3 : 2;
       event.x = sdl_event.button.x;
       event.y = sdl_event.button.y;
-      event.modifiers = modifiers_of(static_cast<std::uint16_t>(SDL_GetModState()));
+      event.modifiers = modifiers_of(static_cast<std::uint16_t>(sdl_lib->SDL_GetModState()));
       break;
     case SDL_MOUSEMOTION:
       if (sdl_event.motion.which == SDL_TOUCH_MOUSEID) return;
@@ -148,17 +150,19 @@ void translate(const SDL_Event& sdl_event) {
 }
 
 bool sdl_open(const DisplayConfig& config, std::int32_t* width, std::int32_t* height) {
+  sdl_lib = sdl_library();
+  if (!sdl_lib) return false;
   // The screen is painted in software: the window's own frame buffer (XShm on X11) is all it needs.
   // Without this SDL builds its frame buffer on an OpenGL texture and loads the GL drivers (the
   // software one: LLVM included) only to copy the same pixels. The environment can still ask for it.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl_lib->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl_lib->SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  sdl_lib->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   std::uint32_t flags = SDL_WINDOW_SHOWN;
   std::int32_t w = config.width, h = config.height;
   if (w <= 0 || h <= 0) {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (sdl_lib->SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       w = mode.w;
       h = mode.h;
     } else {
@@ -167,39 +171,39 @@ bool sdl_open(const DisplayConfig& config, std::int32_t* width, std::int32_t* he
     }
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  sdl.window = SDL_CreateWindow(config.title ? config.title : "Tallyra", SDL_WINDOWPOS_CENTERED,
+  sdl.window = sdl_lib->SDL_CreateWindow(config.title ? config.title : "Tallyra", SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!sdl.window) {
-    SDL_Quit();
+    sdl_lib->SDL_Quit();
     return false;
   }
-  SDL_GetWindowSize(sdl.window, &w, &h);
+  sdl_lib->SDL_GetWindowSize(sdl.window, &w, &h);
   sdl.width = w;
   sdl.height = h;
   *width = w;
   *height = h;
-  SDL_StartTextInput();
+  sdl_lib->SDL_StartTextInput();
   return true;
 }
 
 void sdl_close() {
   if (!sdl.window) return;
-  SDL_StopTextInput();
-  SDL_DestroyWindow(sdl.window);
+  sdl_lib->SDL_StopTextInput();
+  sdl_lib->SDL_DestroyWindow(sdl.window);
   sdl.window = nullptr;
-  SDL_Quit();
+  sdl_lib->SDL_Quit();
 }
 
 bool sdl_poll(std::int32_t timeout_ms) {
   SDL_Event event;
   bool queued = false;
-  int got = timeout_ms == 0 ? SDL_PollEvent(&event)
-            : timeout_ms < 0 ? SDL_WaitEvent(&event)
-                             : SDL_WaitEventTimeout(&event, timeout_ms);
+  int got = timeout_ms == 0 ? sdl_lib->SDL_PollEvent(&event)
+            : timeout_ms < 0 ? sdl_lib->SDL_WaitEvent(&event)
+                             : sdl_lib->SDL_WaitEventTimeout(&event, timeout_ms);
   while (got) {
     translate(event);
     queued = true;
-    got = SDL_PollEvent(&event);
+    got = sdl_lib->SDL_PollEvent(&event);
   }
   return queued;
 }
