@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 
 #include "platform/print/print.h"
+#include "platform/print/cups_library.h"
 #include "platform/print/print_internal.h"
 #include "platform/text/encoding.h"
 
@@ -22,45 +23,49 @@ const char* print_code_text(PrintCode code) {
 }
 
 PrintCode print_list_destinations(std::vector<std::string>* names) {
+  if (!cups_library()) return print_code::refused;  // no printing library: nothing can be printed
   if (!names) return print_code::invalid;
   names->clear();
   cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  if (count <= 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+  int count = cups_library()->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  if (count <= 0 && cups_library()->cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cups_library()->cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
     return print_code::refused;
   for (int i = 0; i < count; ++i) {
     if (dests[i].instance) continue;  // instances share their queue's name
     names->push_back(text_utf8_to_cp1252_string(dests[i].name, '?'));
   }
-  cupsFreeDests(count, dests);
+  cups_library()->cupsFreeDests(count, dests);
   return print_code::ok;
 }
 
 PrintCode print_default_destination(std::string* name) {
+  if (!cups_library()) return print_code::refused;  // no printing library: nothing can be printed
   if (!name) return print_code::invalid;
   name->clear();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  cups_dest_t* dest = cups_library()->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
   if (!dest) return print_code::no_default;
   *name = text_utf8_to_cp1252_string(dest->name, '?');
-  cupsFreeDests(1, dest);
+  cups_library()->cupsFreeDests(1, dest);
   return print_code::ok;
 }
 
 bool print_destination_exists(std::string_view name) {
+  if (!cups_library()) return false;  // no printing library: nothing can be printed
   if (name.empty() || name.find('\0') != std::string_view::npos || name.size() > 1023) return false;
   std::string utf8 = text_cp1252_to_utf8_string(name);
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.c_str(), nullptr);
+  cups_dest_t* dest = cups_library()->cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.c_str(), nullptr);
   if (!dest) return false;
-  cupsFreeDests(1, dest);
+  cups_library()->cupsFreeDests(1, dest);
   return true;
 }
 
 PrintCode print_resolve_destination(std::string_view destination, std::string* utf8_name) {
+  if (!cups_library()) return print_code::refused;  // no printing library: nothing can be printed
   if (destination.find('\0') != std::string_view::npos || destination.size() > 1023) return print_code::invalid;
   std::string wanted = text_cp1252_to_utf8_string(destination);
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
+  cups_dest_t* dest = cups_library()->cupsGetNamedDest(CUPS_HTTP_DEFAULT, wanted.empty() ? nullptr : wanted.c_str(), nullptr);
   if (!dest) return wanted.empty() ? print_code::no_default : print_code::not_found;
   *utf8_name = dest->name;
-  cupsFreeDests(1, dest);
+  cups_library()->cupsFreeDests(1, dest);
   return print_code::ok;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/print/print.h"
+#include "platform/print/cups_library.h"
 #include "platform/print/print_internal.h"
 #include "platform/text/encoding.h"
 
@@ -131,9 +132,10 @@ void print_graphics_reset() {
 
 PrintCode print_submit_file(const std::string& utf8_destination, std::string_view document_name,
                             const std::string& path, const char* format) {
+  if (!cups_library()) return print_code::refused;  // no printing library: nothing can be printed
   FILE* in = nullptr;
   if (fs_open_stream(path, "rb", &in) != fs_code::ok) return print_code::file;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+  http_t* http = cups_library()->httpConnect2(cups_library()->cupsServer(), cups_library()->ippPort(), nullptr, AF_UNSPEC, cups_library()->cupsEncryption(), 1, 10000, nullptr);
   if (!http) {
     std::fclose(in);
     return print_code::refused;
@@ -141,22 +143,22 @@ PrintCode print_submit_file(const std::string& utf8_destination, std::string_vie
   std::string title = text_cp1252_to_utf8_string(document_name);
   if (title.empty()) title = "document";
   PrintCode code = print_code::ok;
-  int id = cupsCreateJob(http, utf8_destination.c_str(), title.c_str(), 0, nullptr);
+  int id = cups_library()->cupsCreateJob(http, utf8_destination.c_str(), title.c_str(), 0, nullptr);
   if (id <= 0) {
     code = print_code::refused;
-  } else if (cupsStartDocument(http, utf8_destination.c_str(), id, title.c_str(), format, 1) != HTTP_STATUS_CONTINUE) {
+  } else if (cups_library()->cupsStartDocument(http, utf8_destination.c_str(), id, title.c_str(), format, 1) != HTTP_STATUS_CONTINUE) {
     code = print_code::refused;
   } else {
     char buffer[65536];
     std::size_t n;
     while (code == print_code::ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-      if (cupsWriteRequestData(http, buffer, n) != HTTP_STATUS_CONTINUE) code = print_code::io;
+      if (cups_library()->cupsWriteRequestData(http, buffer, n) != HTTP_STATUS_CONTINUE) code = print_code::io;
     if (code == print_code::ok && std::ferror(in)) code = print_code::file;
-    if (code == print_code::ok && cupsFinishDocument(http, utf8_destination.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+    if (code == print_code::ok && cups_library()->cupsFinishDocument(http, utf8_destination.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
       code = print_code::refused;
   }
   std::fclose(in);
-  httpClose(http);
-  if (code != print_code::ok && id > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, utf8_destination.c_str(), id, 0);
+  cups_library()->httpClose(http);
+  if (code != print_code::ok && id > 0) cups_library()->cupsCancelJob2(CUPS_HTTP_DEFAULT, utf8_destination.c_str(), id, 0);
   return code;
 }

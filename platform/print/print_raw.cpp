@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/print/print.h"
+#include "platform/print/cups_library.h"
 #include "platform/print/print_internal.h"
 #include "platform/text/encoding.h"
 
@@ -31,19 +32,20 @@ RawJob* job_of(PrintJob job) {
 }
 
 http_t* connect_server() {
-  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+  return cups_library()->httpConnect2(cups_library()->cupsServer(), cups_library()->ippPort(), nullptr, AF_UNSPEC, cups_library()->cupsEncryption(), 1, 10000, nullptr);
 }
 
 void release(RawJob* j, bool cancel) {
   // The connection may be in the middle of a request: close it before asking for the cancel.
-  if (j->http) httpClose(j->http);
-  if (cancel && j->id > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, j->destination.c_str(), j->id, 0);
+  if (j->http) cups_library()->httpClose(j->http);
+  if (cancel && j->id > 0) cups_library()->cupsCancelJob2(CUPS_HTTP_DEFAULT, j->destination.c_str(), j->id, 0);
   *j = RawJob{};
 }
 
 }  // namespace
 
 PrintCode print_raw_start(std::string_view destination, std::string_view document_name, PrintJob* job) {
+  if (!cups_library()) return print_code::refused;  // no printing library: nothing can be printed
   if (!job) return print_code::invalid;
   *job = 0;
   std::string name;
@@ -59,9 +61,9 @@ PrintCode print_raw_start(std::string_view destination, std::string_view documen
   if (!http) return print_code::refused;
   std::string title = text_cp1252_to_utf8_string(document_name);
   if (title.empty()) title = "document";
-  int id = cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
+  int id = cups_library()->cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
   if (id <= 0) {
-    httpClose(http);
+    cups_library()->httpClose(http);
     return print_code::refused;
   }
   RawJob& j = jobs[slot];
@@ -69,7 +71,7 @@ PrintCode print_raw_start(std::string_view destination, std::string_view documen
   j.http = http;
   j.id = id;
   j.destination = name;
-  if (cupsStartDocument(http, name.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups_library()->cupsStartDocument(http, name.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
     release(&j, true);
     return print_code::refused;
   }
@@ -83,7 +85,7 @@ PrintCode print_raw_write(PrintJob job, const char* bytes, std::size_t length) {
   if (j->failed) return print_code::io;
   while (length > 0) {
     std::size_t part = length > 65536 ? 65536 : length;
-    if (cupsWriteRequestData(j->http, bytes, part) != HTTP_STATUS_CONTINUE) {
+    if (cups_library()->cupsWriteRequestData(j->http, bytes, part) != HTTP_STATUS_CONTINUE) {
       j->failed = true;
       return print_code::io;
     }
@@ -100,7 +102,7 @@ PrintCode print_raw_finish(PrintJob job) {
     release(j, true);
     return print_code::io;
   }
-  ipp_status_t status = cupsFinishDocument(j->http, j->destination.c_str());
+  ipp_status_t status = cups_library()->cupsFinishDocument(j->http, j->destination.c_str());
   bool done = status <= IPP_STATUS_OK_EVENTS_COMPLETE;
   release(j, !done);
   return done ? print_code::ok : print_code::refused;
