@@ -97,7 +97,9 @@ ResultCode history_print() {
   std::uint16_t previous = static_cast<std::uint16_t>(state_word_get(sysvar::cur_fil));
   state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(cash));
   StringValue device = till_document_part(parameter_or_empty(kParamDocname), 1);
-  ResultCode code = till_print_document(device, sv(kHistoryTemplate), sv(""), sv(""), sv(kRangeAll));
+  // The history starts at the first closing: the file is there already (a range key of 0xFF finds
+  // no record to start from).
+  ResultCode code = till_print_document(device, sv(kHistoryTemplate), sv(",1"), sv(""), sv(kRangeAll));
   if (code <= 122 && ask_yes_no(message_text(sv("0039"))) == 1) code = empty_file(cash);
   state_word_set(sysvar::cur_fil, static_cast<std::int16_t>(previous));
   if (code >= 122) show_code_message(code);
