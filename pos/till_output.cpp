@@ -66,7 +66,29 @@ ResultCode till_print_document(StringValue device, StringValue template_name, St
   return code;
 }
 
-ResultCode till_print_text_file(StringValue device, StringValue file) { return print_text_file(device, file, sv("")); }
+ResultCode till_print_text_file(StringValue device, StringValue file) {
+  std::uint16_t handle = 0;
+  OutputChannel channel{};
+  if (!appended(device, &handle, &channel)) return print_text_file(device, file, sv(""));
+  ResultCode code = channel.error;
+  std::uint16_t input = code ? kFileChannelCount : file_open(file, file_mode::read_only | file_mode::quiet);
+  if (!code && input >= kFileChannelCount) code = rc::file_not_found;
+  while (!code) {
+    StackMark mark = work_stack_mark();
+    StringValue line = file_read_line_value(input);
+    if (!line.pointer) {
+      work_stack_release(mark);
+      break;
+    }
+    code = write_channel(&channel, line);
+    if (!code) code = write_channel(&channel, sv("\r\n"));
+    work_stack_release(mark);
+  }
+  if (input < kFileChannelCount) file_close(input);
+  close_channel(&channel);
+  file_close(handle);
+  return code;
+}
 
 ResultCode till_send_bytes(StringValue device, StringValue bytes) {
   std::uint16_t handle = 0;

@@ -1,0 +1,170 @@
+// A whole shop day on the shipped shop in a temporary folder, in-process with the test driver:
+// first start without articles, administration without and with a password, the pages rebuilt
+// with their VAT, selling by touch, bar code, price pop-up and refund, line walking and deletion,
+// "prn" with the seller, "cta" with the drawer code, "C" cancelling the last ticket, a cash
+// closing and a period closing. The printed bytes, the register log and the data files are
+// checked after each part.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pos/pos_entry.h"
+#include "runtime/core/memory_pool.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+const std::string kDrawer("\x1b\x70\x00\x19\xfa", 5);
+const std::string kCut("\x1bi", 2);
+
+class ShopDay : public RuntimeFixture {
+ protected:
+  ShopDay() {
+    started_stack_kib_ = 512;
+    folder_tag_ = "tallyra-day";
+    enter_folder_ = true;
+  }
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder_ + "/'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+  }
+  void Till(const std::string& script) {
+    write("steps.script", script);
+    std::string program = folder_ + "/tallyra";
+    std::system("mkdir -p '" TALLYRA_BINARY_DIR "/screenshots'");
+    const char* argv[] = {program.c_str(), "--headless", "--size", "1024x768", "--script", "steps.script",
+                          "--screenshots", TALLYRA_BINARY_DIR "/screenshots"};
+    testing::internal::CaptureStderr();
+    int code = pos_main(8, argv);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, 0) << err;
+    ASSERT_FALSE(pool_is_initialised());
+    ASSERT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0") << "each run ends cleanly";
+  }
+  std::string Export(const char* file) {
+    ToolRun run = run_tool({"export", "--app", folder_, file}, folder_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string rows;
+    for (char c : run.out)
+      if (c != '\r') rows += c;
+    return rows;
+  }
+  void Import(const std::string& csv) {
+    write("more.csv", csv);
+    ToolRun run = run_tool({"import", "--app", folder_, "articulos", folder_ + "/more.csv"}, folder_);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  std::string Article(const std::string& code) {
+    std::string all = Export("articulos");
+    std::string::size_type at = all.find("\n" + code + ",");
+    return at == std::string::npos ? "" : all.substr(at + 1, all.find('\n', at + 1) - at - 1);
+  }
+  // What was printed since the last call (the shop without a printer appends to ticket.txt).
+  std::string Printed() {
+    std::string all = read("ticket.txt");
+    std::string fresh = all.substr(std::min(printed_, all.size()));
+    printed_ = all.size();
+    return fresh;
+  }
+  std::size_t printed_ = 0;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(ShopDay, FromTheFirstStartToThePeriodClosing) {
+  // First start: no articles, the welcome message, the menu without a password.
+  ASSERT_NO_FATAL_FAILURE(Till("wait \"Solicitud de Información\"\nscreenshot day-welcome.png\nkey Enter\n"
+                               "click \"adm\"\nwait \"Menu de Administracion\"\nscreenshot till-admin-menu.png\n"
+                               "click \"Mantenimiento de Articulos (Botones)\"\n"
+                               "screenshot till-article-maintenance.png\nkey Esc\n"
+                               "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Configuracion Usuario\"\n"
+                               "wait \"Configuacion TPV\"\nscreenshot till-configuration.png\n"
+                               "key Tab\nkey Tab\nkey Tab\nkey Tab\ntype  caja7 \nkey Tab\nkey Enter\n"));
+  std::string user = read("TPCLCUSR.DAT");
+  EXPECT_TRUE(has(user, "PSW$='$argon2id$")) << user;
+  EXPECT_FALSE(has(user, "caja7")) << "the password is never stored in the clear";
+  EXPECT_TRUE(has(user, "NOM$='Tallyra Demo Shop'")) << user;
+
+  // The price list: a page with VAT 4 and an article that still carries 21 (the page gives it 4),
+  // and the refund article.
+  ASSERT_NO_FATAL_FAILURE(Import(std::string("CODIGO,REFERENCIA,PRECIO,IVA,BARRAS,STOCK\n") +
+                                 "01,Panaderia/#6,0,4,,0\n0101,Barra de pan,1.10,4,8410000000011,200\n"
+                                 "0102,Pan al peso,0,4,,0\n0103,Pan especial,2.00,21,8410000000028,10\n"
+                                 "02,Varios/#9,0,0,,0\n0201,Abono,-1,21,,0\n"));
+
+  // Administration with the password: a wrong one is refused, the right one (typed without the
+  // blanks it was entered with) opens the menu.
+  ASSERT_NO_FATAL_FAILURE(Till("click \"adm\"\ntype caja8\nkey Enter\nwait \"Alerta de Mensaje Fatal\"\nkey Enter\n"
+                               "click \"adm\"\ntype caja7\nkey Enter\nwait \"Menu de Administracion\"\n"
+                               "click \"Cancelar\"\nexpect #3652 \"Pan especial\"\n"));
+  EXPECT_TRUE(has(Article("0103"), "0103,Pan especial,2.00,4,")) << "the page's VAT: " << Article("0103");
+  EXPECT_TRUE(has(Article("0101"), "0101,Barra de pan,1.10,4,")) << "an article that agrees is left alone";
+
+  // Selling: touch, bar code, the price pop-up, a refund, line walking and deletion, prn for a seller.
+  ASSERT_NO_FATAL_FAILURE(Till("click \"2\"\nclick \"Barra de pan\"\n"
+                               "scan 8410000000028\n"
+                               "click \"Pan al peso\"\nwait \"Captura de Precio\"\n"
+                               "click \"3\"\nclick \".\"\nclick \"5\"\nclick \"0\"\nclick \"Ok\"\n"
+                               "click \"pg+\"\nclick \"Abono\"\nwait \"Importe de Abono\"\n"
+                               "click \"1\"\nclick \".\"\nclick \"Ok\"\n"
+                               "expect #2000 \"6.7\"\n"
+                               "click \" <<\"\nclick \" <<\"\nexpect #2002 \"Pan especial\"\n"
+                               "click \"nul\"\nexpect #2000 \"4.7\"\nexpect #2002 \"Pan al peso\"\n"
+                               "click \" >>\"\nexpect #2002 \"Abono\"\n"
+                               "screenshot day-ticket.png\n"
+                               "click \"prn\"\nwait \"Atendido por\"\nkey Down\nkey Down\nkey Enter\n"
+                               "expect #2000 \"\"\n"
+                               "click \"pg-\"\nclick \"Barra de pan\"\nclick \"cta\"\n"
+                               "click \"Barra de pan\"\nclick \"cta\"\n"
+                               "click \"C\"\nwait \"Solicitud de Información\"\nkey Enter\n"));
+  std::string ticket = Printed();
+  EXPECT_TRUE(has(ticket, "Tallyra Demo Shop")) << ticket;
+  EXPECT_TRUE(has(ticket, "Ticket:      1 ")) << ticket;
+  EXPECT_TRUE(has(ticket, "Atendido por: Luis")) << ticket;
+  EXPECT_TRUE(has(ticket, "Barra de pan          2    1,10     2,20\r\n")) << ticket;
+  EXPECT_TRUE(has(ticket, "Pan al peso           1    3,50     3,50\r\n")) << ticket;
+  EXPECT_TRUE(has(ticket, "Abono                 1   -1,00    -1,00\r\n")) << ticket;
+  EXPECT_FALSE(has(ticket, "Pan especial")) << "the deleted line is not printed";
+  EXPECT_TRUE(has(ticket, "TOTAL EUR                            4,70\r\n")) << ticket;
+  EXPECT_TRUE(has(ticket, kCut + kDrawer + kDrawer))
+      << "the cut, then the drawer code of each cta: " << ticket.substr(ticket.size() > 40 ? ticket.size() - 40 : 0);
+  std::string tickets = Export("tickets");
+  EXPECT_TRUE(has(tickets, "\n1,,")) << tickets;
+  EXPECT_TRUE(has(tickets, "\n2,,")) << tickets;
+  EXPECT_FALSE(has(tickets, "\n3,")) << "the last ticket was cancelled: " << tickets;
+  std::string log = read("tpregistry.log");
+  EXPECT_TRUE(has(log, "Ticket      1 ")) << log;
+  EXPECT_TRUE(has(log, "Ticket      3 ")) << "the register keeps every closed ticket: " << log;
+  EXPECT_TRUE(has(Article("0101"), ",3,3.3,197")) << "2 + 1 sold, the cancelled one given back: " << Article("0101");
+
+  // Cash closing: the summary, the ticket file emptied, the numbers start again at 1, the history.
+  ASSERT_NO_FATAL_FAILURE(Till("click \"adm\"\ntype caja7\nkey Enter\nwait \"Menu de Administracion\"\n"
+                               "click \"Cierre Caja\"\nwait \"Solicitud de Información\"\nkey Enter\n"
+                               "wait \"Solicitud de Información\"\nkey Enter\n"
+                               "click \"Barra de pan\"\nclick \"cta\"\n"));
+  std::string closing = Printed();
+  EXPECT_TRUE(has(closing, "Resumen de caja")) << closing;
+  EXPECT_TRUE(has(closing, "0101   Barra de pan           3      3,30\r\n")) << closing;
+  EXPECT_TRUE(has(closing, "Historial de cierres de caja")) << closing;
+  EXPECT_TRUE(has(closing, " C      2 ")) << "one closing of two tickets: " << closing;
+  tickets = Export("tickets");
+  EXPECT_TRUE(has(tickets, "\n1,1,")) << "numbering starts again: " << tickets;
+  EXPECT_FALSE(has(tickets, "\n2,")) << tickets;
+  EXPECT_EQ(Export("caja").find('\n'), Export("caja").size() - 1) << "the history was cleared: " << Export("caja");
+  EXPECT_TRUE(has(Article("0101"), ",1,1.1,196")) << "counters reset, then one sold: " << Article("0101");
+
+  // Period closing: the register is printed with its footer and deleted.
+  ASSERT_NO_FATAL_FAILURE(Till("click \"adm\"\ntype caja7\nkey Enter\nwait \"Menu de Administracion\"\n"
+                               "click \"Cierre Periodo\"\nwait \"Solicitud de Información\"\nkey Enter\n"
+                               "wait \"Solicitud de Información\"\nkey Enter\n"
+                               "wait \"Solicitud de Información\"\nkey Enter\n"));
+  std::string period = Printed();
+  EXPECT_TRUE(has(period, "Resumen de periodo")) << period;
+  EXPECT_TRUE(has(period, "Ticket      1 ")) << "the register printed: " << period;
+  EXPECT_TRUE(has(period, "==== Cierre de periodo")) << period;
+  EXPECT_EQ(read("tpregistry.log"), "") << "the register was deleted";
+  EXPECT_FALSE(has(Export("tickets"), "\n1,")) << "the period closing empties the tickets too";
+}
+}  // namespace
