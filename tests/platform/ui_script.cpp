@@ -120,4 +120,18 @@ TEST_F(UiScript, ScanTypesTheCodeBetweenTheReaderMarks) {
   EXPECT_NE(std::string(text, n).find("8412345678905"), std::string::npos);
 }
 
+TEST_F(UiScript, AWaitGivesUpAfterTenSecondsWhileTimersKeepTheDisplayBusy) {
+  WindowHandle w = make_form();
+  ui_set_timer(w, 1, 200);
+  std::string error;
+  ASSERT_TRUE(ui_script_load("wait \"Other\"\n", &error));
+  std::uint32_t start = ui_tick_count();
+  run_script();
+  std::uint32_t took = ui_tick_count() - start;
+  ui_kill_timer(w, 1);
+  EXPECT_STREQ(ui_driver_failure(), "step 1 (line 1): no window titled \"Other\" came on top within 10 s");
+  EXPECT_GE(took, 10000u);
+  EXPECT_LT(took, 15000u);
+}
+
 }  // namespace
