@@ -138,7 +138,18 @@ const char* fs_code_text(FsCode code) {
   }
 }
 
+namespace {
+int g_last_os_error = 0;  // the last non-zero errno turned into a code
+}  // namespace
+
+const char* fs_last_os_error_text(FsCode code) {
+  if (g_last_os_error == 0) return "";
+  const int error_number = g_last_os_error;
+  return fs_code_of_errno(error_number) == code ? std::strerror(error_number) : "";
+}
+
 FsCode fs_code_of_errno(int error_number) {
+  if (error_number != 0) g_last_os_error = error_number;
   switch (error_number) {
     case 0: return fs_code::ok;
     case ENOENT:

@@ -35,8 +35,11 @@ constexpr std::size_t kFsPathMax = 4095;
 
 // Short English text of a code, for logs and tests.
 const char* fs_code_text(FsCode code);
-// The code of an errno value.
+// The code of an errno value (a non-zero one is also remembered for fs_last_os_error_text).
 FsCode fs_code_of_errno(int error_number);
+// The system's text for the last failure turned into a code ("No space left on device"), when that
+// failure gave the code given; "" otherwise.
+const char* fs_last_os_error_text(FsCode code);
 
 // True when two names are equal ignoring case (ASCII and Windows-1252 letters).
 bool fs_names_equal(std::string_view a, std::string_view b);

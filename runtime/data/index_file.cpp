@@ -138,14 +138,17 @@ bool write_index(FILE* stream, void* context) {
 }  // namespace
 
 namespace {
-FsCode g_save_failure = fs_code::ok;  // the cause of the last index_save that failed
+std::string g_save_failure;  // the system's text for the cause of the last index_save that failed
 }  // namespace
 
-const char* index_save_failure_text() { return fs_code_text(g_save_failure); }
+const char* index_save_failure_text() { return g_save_failure.c_str(); }
 
 ResultCode index_save(const IndexArrays* index, StringValue path, bool sync) {
   FsCode code = fs_replace_file(sv_view(path), write_index, const_cast<IndexArrays*>(index), sync);
-  if (code != fs_code::ok) g_save_failure = code;
+  if (code != fs_code::ok) {
+    const char* os_text = fs_last_os_error_text(code);
+    g_save_failure = os_text[0] ? os_text : fs_code_text(code);
+  }
   return code == fs_code::ok ? 0 : rc::write_error;
 }
 

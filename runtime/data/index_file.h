@@ -43,7 +43,7 @@ ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record
 // over it; with sync the bytes reach the disk before the rename and the folder after it. 137 when
 // writing fails (path is then untouched, unless only the folder sync after the rename failed).
 ResultCode index_save(const IndexArrays* index, StringValue path, bool sync);
-// The cause of the last index_save that failed, in a few words ("no space left").
+// The system's text for the cause of the last index_save that failed ("No space left on device").
 const char* index_save_failure_text();
 // Bytes of the file layout: 8 + 4 F + 4 N K.
 std::uint64_t index_file_size(const IndexArrays* index);

@@ -133,7 +133,7 @@ TEST_F(DataSafety, AFullDiskStopsTheImportWithItsCauseAndHidesNothing) {
   EXPECT_EQ(import.status, 1);
   // The file that could not be written (the records or their index) and the system's cause.
   const bool named = import.err.find("articulos.FD: No space left on device") != std::string::npos ||
-                     import.err.find("articulos.DIR: no space left") != std::string::npos;
+                     import.err.find("articulos.DIR: No space left on device") != std::string::npos;
   EXPECT_TRUE(named) << import.err;
   EXPECT_NE(import.err.find("the import stops here"), std::string::npos) << import.err;
   EXPECT_EQ(import.err.find('\n'), import.err.size() - 1) << "one message, not one per row:\n" << import.err.substr(0, 3000);
