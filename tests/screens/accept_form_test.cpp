@@ -10,6 +10,8 @@
 #include "runtime/screens/accept_form.h"
 #include "runtime/screens/form_fields.h"
 #include "runtime/screens/screen_build.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/win/message_loop.h"
 #include "runtime/win/window_create.h"
 #include "runtime/win/window_procedures.h"
 #include "runtime/win/window_stack.h"
@@ -364,6 +366,50 @@ TEST_F(AcceptFormTest, ScreenSizeGivesTheFormItsOwnGrid) {
   EXPECT_EQ(client.right - client.left, (12 + 2) * 10 + 2);
   EXPECT_EQ(client.bottom - client.top, (8 + 1 + 2) * 19 + 2);
   EXPECT_EQ(get_text_grid().columns, 80) << "the form's grid is switched off again";
+}
+
+TEST_F(AcceptFormTest, ASelectionWindowsReturnValueFillsTheCurrentField) {
+  // What a selection window leaves on group 34: the new value's expression and the fields to refresh.
+  ASSERT_EQ(open_form(sv("Datos"), sv("'a':'A8','b':'N4' /FD$=\"_A$,_B#\":ASSIGN$=\",FN#SLEN(_A$)\""), 0x40, 0, nullptr), 0);
+  FormInstance* form = form_get(current_form());
+  ASSERT_NE(form, nullptr);
+  form->current_field = 1;
+  ASSERT_EQ(env_push(34, sv("'PAN'+'ES':_B#")), 0);
+  EXPECT_EQ(default_form_action(action_code(action::focus_received, 0)), 0);
+  EXPECT_EQ(env_count(34), 0) << "the entry is taken";
+  StackMark mark = work_stack_mark();
+  EXPECT_EQ(str(field_text(1)), "PANES");
+  EXPECT_EQ(str(field_text(2)), "5") << "the listed field is refreshed from its expression";
+  work_stack_release(mark);
+  ui_destroy_window(form->window);
+  EXPECT_EQ(close_form(-1), 0);
+  EXPECT_TRUE(ui_is_enabled(main_));
+}
+
+TEST_F(AcceptFormTest, TheExitHookAndTheKeyHandlerOfAForm) {
+  static std::vector<int> seen;
+  seen.clear();
+  ASSERT_EQ(open_form(sv("Datos"), sv(kTwoFields), 0x40, 0, nullptr), 0);
+  FormInstance* form = form_get(current_form());
+  WindowHandle window = form->window;
+  // The key handler turns F5 (a maintenance action a plain form leaves alone) into Esc; the exit hook
+  // sees the ending action and keeps the default close.
+  ASSERT_EQ(set_form_action_handler(
+                default_form_action,
+                [](ActionCode code) -> ActionCode { return action_of(code) == action::maintenance && action_argument(code) != mant::ok_button ? action_code(action::cancel, 0) : 0; },
+                [](ActionCode code) -> ResultCode {
+                  seen.push_back(action_of(code));
+                  return 24;
+                }),
+            0);
+  ui_driver_wait_top("Datos");
+  ui_driver_key(vk::f1 + 4, 0);
+  run_window_loop(window);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_FALSE(ui_is_window(window));
+  EXPECT_EQ(seen, std::vector<int>({action::cancel}));
+  EXPECT_EQ(state_word_get(sysvar::last_key), 15) << "the exit class stays the F5 that ended the form";
+  close_form(-1);
 }
 
 }  // namespace
