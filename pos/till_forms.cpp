@@ -122,6 +122,8 @@ ResultCode maintain_articles() {
 #endif
   if (till_form != kNoForm) switch_form(static_cast<std::int16_t>(till_form));
   state_word_flag(sysvar::user03, till_flag::rebuild_pages, true);
+  // The till already holds the focus again when the screen has gone: it is told once more.
+  if (window && ui_is_window(window)) till_screen_action(action_code(action::focus_received, 0));
   work_stack_release(mark);
   return code >= 128 ? code : 0;
 }

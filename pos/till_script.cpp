@@ -170,6 +170,8 @@ bool queue_till_script(const std::string& text, const std::string& folder, std::
       Expectation& e = g_expectations.back();
       ui_driver_read_text(e.id, e.read, sizeof e.read);
       ui_driver_call(check_expectation, &e);
+    } else if (word == "close" && rest.empty()) {
+      ui_driver_close_active();
     } else if (word == "screenshot" && !rest.empty()) {
       std::string path = rest;
       if (!folder.empty() && path.find('/') == std::string::npos) path = folder + "/" + path;

@@ -1,7 +1,7 @@
 #pragma once
 // The input script of the till: one step a line, played by the headless display's test driver
 // against the real till window. Steps: click #ID | click "CAPTION" | key NAME | type TEXT |
-// scan CODE | wait "TITLE" | expect #ID "TEXT" | screenshot FILE. Blank lines and lines that
+// scan CODE | wait "TITLE" | expect #ID "TEXT" | screenshot FILE | close (the top window's close box). Blank lines and lines that
 // start with "#" are skipped. When the last step has run the till ends as a disconnect does,
 // without the questions.
 #include <string>

@@ -78,7 +78,18 @@ TEST_F(ShopDay, FromTheFirstStartToThePeriodClosing) {
   ASSERT_NO_FATAL_FAILURE(Till("wait \"Solicitud de Información\"\nscreenshot day-welcome.png\nkey Enter\n"
                                "click \"adm\"\nwait \"Menu de Administracion\"\nscreenshot till-admin-menu.png\n"
                                "click \"Mantenimiento de Articulos (Botones)\"\n"
-                               "screenshot till-article-maintenance.png\nkey Esc\n"
+                               // A page and three articles, field by field; Enter on the last field stores.
+                               "click #3001\ntype 01\nkey Tab\ntype Panaderia/#6\nkey Tab\ntype 0\nkey Tab\ntype 4\n"
+                               "key Tab\nkey Tab\nkey Tab\nkey Tab\ntype 0\nkey Enter\n"
+                               "click #3001\ntype 0101\nkey Tab\ntype Barra de pan\nkey Tab\ntype 1.10\nkey Tab\ntype 4\n"
+                               "key Tab\ntype 8410000000011\nkey Tab\nkey Tab\nkey Tab\ntype 200\nkey Enter\n"
+                               "click #3001\ntype 0102\nkey Tab\ntype Pan al peso\nkey Tab\ntype 0\nkey Tab\ntype 4\n"
+                               "key Tab\nkey Tab\nkey Tab\nkey Tab\ntype 0\nkey Enter\n"
+                               "click #3001\ntype 0103\nkey Tab\ntype Pan especial\nkey Tab\ntype 2\nkey Tab\ntype 21\n"
+                               "key Tab\ntype 8410000000028\nkey Tab\nkey Tab\nkey Tab\ntype 10\n"
+                               "screenshot till-article-maintenance.png\nkey Enter\nclose\n"
+                               // Back on the till the pages are rebuilt: the page's VAT reaches its articles.
+                               "expect #3652 \"Pan especial\"\n"
                                "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Configuracion Usuario\"\n"
                                "wait \"Configuacion TPV\"\nscreenshot till-configuration.png\n"
                                "key Tab\nkey Tab\nkey Tab\nkey Tab\ntype  caja7 \nkey Tab\nkey Enter\n"));
@@ -87,12 +98,10 @@ TEST_F(ShopDay, FromTheFirstStartToThePeriodClosing) {
   EXPECT_FALSE(has(user, "caja7")) << "the password is never stored in the clear";
   EXPECT_TRUE(has(user, "NOM$='Tallyra Demo Shop'")) << user;
 
-  // The price list: a page with VAT 4 and an article that still carries 21 (the page gives it 4),
-  // and the refund article.
-  ASSERT_NO_FATAL_FAILURE(Import(std::string("CODIGO,REFERENCIA,PRECIO,IVA,BARRAS,STOCK\n") +
-                                 "01,Panaderia/#6,0,4,,0\n0101,Barra de pan,1.10,4,8410000000011,200\n"
-                                 "0102,Pan al peso,0,4,,0\n0103,Pan especial,2.00,21,8410000000028,10\n"
-                                 "02,Varios/#9,0,0,,0\n0201,Abono,-1,21,,0\n"));
+  EXPECT_TRUE(has(Article("0103"), "0103,Pan especial,2.00,4,")) << "the page's VAT: " << Article("0103");
+  EXPECT_TRUE(has(Article("0101"), "0101,Barra de pan,1.10,4,8410000000011,,,200")) << Article("0101");
+  // The refund article comes with a price list imported as a shop brings its own in.
+  ASSERT_NO_FATAL_FAILURE(Import("CODIGO,REFERENCIA,PRECIO,IVA\n02,Varios/#9,0,0\n0201,Abono,-1,21\n"));
 
   // Administration with the password: a wrong one is refused, the right one (typed without the
   // blanks it was entered with) opens the menu.
