@@ -70,7 +70,7 @@ TEST_F(ShopArticles, ThePriceOfAnArticleIsChangedAndSaved) {
   EXPECT_EQ(name, "Manzana");
   data_files_close_all();
   const ToolRun exported = run_tool({"export", "--app", folder_, "articulos"}, folder_);
-  EXPECT_NE(exported.out.find("0101,Manzana,3,"), std::string::npos) << exported.out << exported.err;
+  EXPECT_NE(exported.out.find("0101,Manzana,3.00,"), std::string::npos) << exported.out << exported.err;
   EXPECT_NE(exported.out.find("01,Frutas,1.5,"), std::string::npos) << exported.out;
 }
 
