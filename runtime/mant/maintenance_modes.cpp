@@ -65,7 +65,11 @@ StringValue button_captions(const ButtonSet& set, std::int16_t grid_columns) {
   return work_stack_return(mark, message_text(sv(set.captions)));
 }
 
-bool button_enabled(std::uint16_t mask, std::uint8_t mode) { return mode > 15 || !(mask & (1u << mode)); }
+bool button_enabled(std::uint16_t mask, std::uint8_t mode) {
+  // The modified bit is a mark on the mode: a changed record is saved from the mode it is edited in.
+  if (mode >= mant_mode::modified) mode = static_cast<std::uint8_t>(mode - mant_mode::modified);
+  return mode > 15 || !(mask & (1u << mode));
+}
 
 std::uint16_t maintenance_action_number(StringValue name) {
   StackMark mark = work_stack_mark();

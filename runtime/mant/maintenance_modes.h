@@ -56,7 +56,8 @@ std::uint16_t button_action(const ButtonSet& set, std::uint16_t position);
 // The captions of a set as a comma list (new work-stack text): environment entry (0, 9) when set,
 // the symbols of the navigation set on a grid of 30 columns or fewer, else the set's message.
 StringValue button_captions(const ButtonSet& set, std::int16_t grid_columns);
-// Whether the button at position is enabled in mode (mask bit mode clear).
+// Whether a button of that mask is enabled in mode (mask bit mode clear; a modified mode counts as the
+// mode it was modified in).
 bool button_enabled(std::uint16_t mask, std::uint8_t mode);
 // A maintenance action's number from its name or alias (NEXT, PREVIOUS, BOTTOM), upper-cased; 0 when none.
 std::uint16_t maintenance_action_number(StringValue name);

@@ -55,8 +55,10 @@ TEST_F(MaintenanceModes, MasksDisableButtonsByMode) {
   const std::uint16_t find = first.masks[5], save = first.masks[6];
   EXPECT_FALSE(button_enabled(find, mant_mode::search));
   EXPECT_TRUE(button_enabled(find, mant_mode::editing));
-  for (std::uint8_t mode = 0; mode <= 11; ++mode)
-    EXPECT_EQ(button_enabled(save, mode), mode == 0 || mode == 1 || mode == 3) << "mode " << int(mode);
+  for (std::uint8_t mode = 0; mode <= 14; ++mode) {
+    const int base = mode % 8;  // a modified mode: the mode it was modified in
+    EXPECT_EQ(button_enabled(save, mode), base == 0 || base == 1 || base == 3) << "mode " << int(mode);
+  }
   EXPECT_TRUE(button_enabled(first.masks[0], mant_mode::search));  // mask 0: never touched
 }
 

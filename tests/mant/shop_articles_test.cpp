@@ -53,10 +53,12 @@ TEST_F(ShopArticles, ThePriceOfAnArticleIsChangedAndSaved) {
   Search("0101");
   Read(2001, &name);
   ui_driver_key(vk::tab, 0);  // to the price
-  ui_driver_type("3");
+  ui_driver_type("2.25");
   ui_driver_click_id(kSave);
   Search("01");
-  ui_driver_type("Frutas");  // the name only: the price shown rounded keeps its stored 1.5
+  ui_driver_type("Frutas");
+  ui_driver_key(vk::tab, 0);  // through the price: shown with its decimals, its value stays 1.5
+  ui_driver_key(vk::tab, 0);
   ui_driver_click_id(kSave);
   ui_driver_screenshot(screenshot_path("maintenance_shop_articles.png").c_str());
   ui_driver_close_active();
@@ -70,8 +72,8 @@ TEST_F(ShopArticles, ThePriceOfAnArticleIsChangedAndSaved) {
   EXPECT_EQ(name, "Manzana");
   data_files_close_all();
   const ToolRun exported = run_tool({"export", "--app", folder_, "articulos"}, folder_);
-  EXPECT_NE(exported.out.find("0101,Manzana,3.00,"), std::string::npos) << exported.out << exported.err;
-  EXPECT_NE(exported.out.find("01,Frutas,1.5,"), std::string::npos) << exported.out;
+  EXPECT_NE(exported.out.find("0101,Manzana,2.25,"), std::string::npos) << exported.out << exported.err;
+  EXPECT_NE(exported.out.find("01,Frutas,1.50,"), std::string::npos) << exported.out;
 }
 
 }  // namespace
