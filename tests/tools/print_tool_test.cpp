@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/private_cups.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
@@ -63,6 +64,18 @@ TEST_F(PrintTool, DeviceKeyConditionBeforeAndSettings) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(read("out.txt"), " Corner" + CRLF + Row("B3", "Berry", "20") + CRLF);
+}
+
+TEST_F(PrintTool, DeviceNamingACupsDestinationPrintsRawToIt) {
+  PrivateCups cups;
+  ASSERT_TRUE(cups.start()) << cups.why();
+  const std::string sink = cups.add_raw_queue("receipt");
+  ASSERT_FALSE(sink.empty()) << cups.why();
+  // The tool inherits the daemon's address (CUPS_SERVER).
+  const ToolRun run = tool({"print", "--device", "receipt /LP=0", "--file", "ARTICULOS", "--key", "A", "LIST.PDC"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(cups.wait_idle());
+  EXPECT_EQ(cups.read_file(sink), " Shop  " + CRLF + Row("A1", "Apple", "150") + CRLF);
 }
 
 TEST_F(PrintTool, FailuresExitWithTheirCode) {
