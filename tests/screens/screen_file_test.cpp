@@ -8,6 +8,7 @@
 #include "runtime/data/grid_screen.h"
 #include "runtime/data/line_grid.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/screens/accept_form.h"
 #include "runtime/screens/form_fields.h"
 #include "runtime/screens/screen_build.h"
 #include "runtime/screens/screen_file.h"
@@ -79,6 +80,12 @@ TEST_F(ScreenFileTest, AProgramScreenHasItsTitleLabelsAndFields) {
   EXPECT_EQ(screen->first_bound, 1);
   EXPECT_EQ(screen->last_bound, 2);
   EXPECT_EQ(env_count(31), 0) << "the parameter block is popped again";
+  // The caller gives the fields their controls; the screen as it shows.
+  ASSERT_EQ(create_field_controls(1, 2), 0);
+  ASSERT_EQ(set_field_value(field_op::typed, 1, sv("PAN")), 0);
+  ui_show_window(main_, show::normal);
+  pump();
+  EXPECT_TRUE(ui_screenshot(screenshot_path("screen_file.png").c_str()));
 }
 
 TEST_F(ScreenFileTest, AScreenStillLoadedIsUsedAgain) {
