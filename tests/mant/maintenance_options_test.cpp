@@ -89,6 +89,41 @@ TEST_F(MaintenanceOptions, SetStatementsRunForEveryNewEntryAndSavedAfterEverySto
   EXPECT_NE(Exported(folder_).find("D4,Date,3,4"), std::string::npos);
 }
 
+TEST_F(MaintenanceOptions, RelOptAndTheCheckExpressionReachTheStores) {
+  const struct {
+    const char* options;
+    bool stored;
+    int count;  // COUNT% after the store: the update relation ran or not
+  } cases[] = {
+      {"STATMSG$=''", true, 1},
+      {"RELOPT%='NONE'", true, 0},           // no update relations for this screen
+      {"IK$(1)='CODE{}==\"D4\"'", false, 0},  // the check expression calls the record blank: not stored
+  };
+  for (const auto& c : cases) {
+    Options(c.options);
+    update_relations_forget();
+    {
+      StackMark mark = work_stack_mark();
+      ASSERT_EQ(expression_execute(sv("COUNT%=0")), 0);
+      work_stack_release(mark);
+    }
+    ui_driver_wait_top(kTitle);
+    ui_driver_click_id(kNew);
+    TypeRecord("D4", "Date", "3", "4");
+    ui_driver_close_active();
+    EXPECT_EQ(Open(), 0) << c.options;
+    EXPECT_EQ(Count(), c.count) << c.options;
+    const std::string exported = Exported(folder_);
+    EXPECT_EQ(exported.find("D4,Date") != std::string::npos, c.stored) << c.options << "\n" << exported;
+    if (c.stored) {
+      ASSERT_LT(data_file_open(1, 0), 128);
+      ASSERT_EQ(data_file_find(1, 1, sv("D4"), 0), 0);
+      ASSERT_EQ(data_file_delete(1, 0), 0);
+      ASSERT_EQ(data_file_close(1), 0);
+    }
+  }
+}
+
 TEST_F(MaintenanceOptions, FileLocateScreenActionsGoToTheScreen) {
   int inside = -1;
   ui_driver_wait_top(kTitle);
