@@ -57,6 +57,17 @@ WindowHandle ui_set_focus(WindowHandle window) {
 
 WindowHandle ui_get_focus() { return ui_record(ui.focus) ? ui.focus : 0; }
 
+WindowHandle ui_get_last_focus(WindowHandle window) {
+  WindowRecord* r = ui_record(window);
+  if (!r || !ui_is_top_level(r)) return 0;
+  WindowHandle target = r->last_focus;
+  WindowRecord* t = ui_record(target);
+  if (!t || t->destroying || target == window || !ui_is_within(target, window) || !ui_is_visible(target) ||
+      !ui_is_enabled(target))
+    return 0;
+  return target;
+}
+
 WindowHandle ui_set_active(WindowHandle window) {
   WindowHandle previous = ui.active;
   WindowRecord* r = ui_record(window);

@@ -144,6 +144,9 @@ WindowHandle ui_window_from_point(GfxPoint screen_point);
 // window is disabled (the focus then stays).
 WindowHandle ui_set_focus(WindowHandle window);
 WindowHandle ui_get_focus();
+// The control of a top-level window that last had the focus, while it still exists inside the window
+// and can take the focus again (visible and enabled); 0 otherwise.
+WindowHandle ui_get_last_focus(WindowHandle window);
 // The active top-level window (the one that receives the keyboard): brought to the top with its owned windows.
 WindowHandle ui_set_active(WindowHandle window);
 WindowHandle ui_get_active();

@@ -138,10 +138,8 @@ LResult choice_window_procedure(WindowHandle window, std::uint32_t message, WPar
       g_choice.window = 0;
       LResult result = g_choice.own_window ? standard_window_procedure(window, message, wparam, lparam)
                                            : ui_call_procedure(g_choice.previous, window, message, wparam, lparam);
-      if (owner && ui_is_window(owner)) {
-        ui_enable_window(owner, true);
-        ui_set_focus(owner);
-      }
+      // The owner is enabled again and focused, its control that had the focus included.
+      if (owner && ui_is_window(owner)) enable_and_focus(owner);
       return result;
     }
     case msg::set_focus:

@@ -103,8 +103,12 @@ void set_show_mode(std::int16_t mode) {
 
 void enable_and_focus(WindowHandle window) {
   if (!window) return;
+  // The control that had the focus before a pop-up or a nested window took it gets it back; the
+  // window itself is focused first, so that it still hears of it (its form becomes current).
+  WindowHandle control = ui_get_last_focus(window);
   ui_enable_window(window, true);
   ui_set_focus(window);
+  if (control && ui_is_window(control) && ui_get_focus() == window) ui_set_focus(control);
 }
 
 void reset_window_stack() { g_stack.count = 0xFFFF; }

@@ -6,6 +6,7 @@
 #include "runtime/startup/message_box.h"
 #include "runtime/win/message_loop.h"
 #include "runtime/win/message_popup.h"
+#include "runtime/win/window_stack.h"
 #include "tests/win/win_fixture.h"
 #include "tools/gallery_window.h"
 
@@ -95,6 +96,45 @@ TEST_F(GalleryWindowTest, ChoiceByListGivesTheRow) {
   ui_driver_wait_top(kGalleryTitle);
   run();
   EXPECT_EQ(gallery_last_edit_text(), "Elegido 2");
+}
+
+// Whatever closes a pop-up (Esc, a choice, a double click), the focus goes back to the control that
+// had it, the demonstration button; so the next Esc goes to that button and the gallery stays open.
+TEST_F(GalleryWindowTest, FocusReturnsToItsControlAfterAPopup) {
+  struct Case {
+    std::uint16_t id;
+    const char* title;  // of the pop-up, null for the menu
+    int close;          // 0 Esc, 1 choose "Marta", 2 double-click the second row
+  } cases[] = {{3657, "Elija", 0}, {3657, "Elija", 1}, {3658, "Elija", 0}, {3658, "Elija", 2},
+               {3650, "Solicitud de Informaci\xF3n", 0}, {3654, "Mensaje Informativo", 0}, {3659, nullptr, 0}};
+  constexpr int n = sizeof cases / sizeof cases[0];
+  struct Seen {
+    WindowHandle gallery = 0;
+    std::uint16_t focus_id = 0;
+    bool open_after_esc = false;
+  } seen[n];
+  for (int i = 0; i < n; ++i) {
+    seen[i].gallery = window_;
+    ui_driver_click_id(cases[i].id);
+    if (cases[i].title) ui_driver_wait_top(cases[i].title);
+    if (cases[i].close == 0) ui_driver_key(vk::escape, 0);
+    if (cases[i].close == 1) ui_driver_click_caption("Marta");
+    if (cases[i].close == 2) ui_driver_double_click_row(3350, 1);
+    ui_driver_wait_top(kGalleryTitle);
+    ui_driver_call([](void* s) { static_cast<Seen*>(s)->focus_id = ui_get_id(ui_get_focus()); }, &seen[i]);
+    ui_driver_key(vk::escape, 0);
+    ui_driver_call(
+        [](void* s) {
+          Seen* seen = static_cast<Seen*>(s);
+          seen->open_after_esc = ui_is_window(seen->gallery) && top_window() == seen->gallery;
+        },
+        &seen[i]);
+  }
+  run();
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(seen[i].focus_id, cases[i].id) << i;
+    EXPECT_TRUE(seen[i].open_after_esc) << i;
+  }
 }
 
 TEST_F(GalleryWindowTest, MessagePopupClosesOnItsTimer) {
