@@ -27,6 +27,25 @@ constexpr BoxKind kKinds[box_kind::count] = {
 
 WindowHandle g_main_window = 0;
 
+// Captions of the buttons by answer id 1 to 7 (OK, Cancel, Abort, Retry, Ignore, Yes, No): message 0131,
+// with its Spanish text behind the number, so that a language file can replace them like any text.
+constexpr char kButtonCaptions[] = "0131 Aceptar,Cancelar,Anular,Reintentar,Omitir,S\xED,No";
+
+// Gives the window system the captions of the current language; an item the language file leaves
+// empty keeps its Spanish caption.
+void set_button_captions() {
+  StackMark mark = work_stack_mark();
+  StringValue captions = message_text(sv(kButtonCaptions));
+  StringValue defaults = sv(kButtonCaptions + 5);
+  for (std::uint16_t id = 1; id <= 7; ++id) {
+    StringValue item = string_value_code(captions) ? StringValue{nullptr, 0} : list_item(captions, ',', id);
+    if (item.pointer == nullptr || item.length == 0) item = list_item(defaults, ',', id);
+    std::string caption(sv_view(item));
+    ui_set_answer_caption(id, caption.c_str());
+  }
+  work_stack_release(mark);
+}
+
 // First letter of item (1 yes, 2 no) of the answer letters, message 0011; 0 when it is empty.
 std::uint16_t first_answer_letter(std::uint16_t item) {
   StackMark mark = work_stack_mark();
@@ -50,6 +69,7 @@ std::int32_t message_box_show(StringValue text, StringValue caption, std::uint32
   // Zero-terminated copies kept off the work stack, so that a box can be shown when it is full.
   std::string text_copy(sv_view(text));
   std::string caption_copy(sv_view(caption));
+  set_button_captions();
   return ui_message_box(owner, text_copy.c_str(), caption_copy.c_str(), style);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Standard message boxes: modal, owned by the application's main window, with
-// captions and answer letters from the message catalogue.
+// titles, button captions (message 0131) and answer letters from the message
+// catalogue, so that a language file changes them all.
 #include <cstdint>
 
 #include "platform/ui/ui_constants.h"

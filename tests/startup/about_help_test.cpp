@@ -119,18 +119,18 @@ TEST_F(AboutHelp, PagesAndAboutAreShownInInformationBoxes) {
   std::string help_caption, about_caption;
   ui_driver_wait_top("Index");
   ui_driver_call(read_caption, &help_caption);
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   EXPECT_EQ(show_help_page(sv(",7")), 0);
   ui_driver_wait_top("Acerca de");
   ui_driver_call(read_caption, &about_caption);
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   EXPECT_EQ(show_about(sv("2")), 0);
   EXPECT_EQ(help_caption, "Index");
   EXPECT_EQ(about_caption, "Acerca de");
   EXPECT_STREQ(ui_driver_failure(), "");
   EXPECT_EQ(ui_driver_pending(), 0);
   // A page without lines shows no box: a click queued for one is still pending afterwards.
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   EXPECT_EQ(show_help_page(sv(",9")), 164);
   EXPECT_EQ(ui_driver_pending(), 1);
   ui_driver_reset();

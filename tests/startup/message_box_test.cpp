@@ -70,7 +70,7 @@ TEST_F(MessageBoxTest, CodeMessageOfAWarning) {
   Seen seen;
   ui_driver_wait_top("Mensaje Informativo");
   ui_driver_call(look, &seen);
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   EXPECT_EQ(show_code_message(rc::cancelled), 0);
   EXPECT_EQ(seen.caption, "Mensaje Informativo");
   EXPECT_EQ(seen.icon, 'e');
@@ -101,17 +101,17 @@ struct AnswerCase {
 
 TEST_F(MessageBoxTest, KindsCaptionsIconsAndAnswers) {
   const AnswerCase cases[] = {
-      {box_kind::information, "Solicitud de Informaci\xF3n", 'i', "OK", 'S'},
-      {box_kind::exclamation, "Mensaje Informativo", 'e', "OK", 'S'},
-      {box_kind::ok_cancel, "Solicitud de Informaci\xF3n", 'i', "OK", 'S'},
-      {box_kind::ok_cancel, "Solicitud de Informaci\xF3n", 'i', "Cancel", 3},
-      {box_kind::stop, "Alerta de Mensaje Fatal", 's', "OK", 'S'},
-      {box_kind::retry_cancel, "Mensaje Informativo", 's', "Retry", 'S'},
-      {box_kind::retry_cancel, "Mensaje Informativo", 's', "Cancel", 3},
-      {box_kind::yes_no, "Solicitud de Informaci\xF3n", 'i', "Yes", 'S'},
+      {box_kind::information, "Solicitud de Informaci\xF3n", 'i', "Aceptar", 'S'},
+      {box_kind::exclamation, "Mensaje Informativo", 'e', "Aceptar", 'S'},
+      {box_kind::ok_cancel, "Solicitud de Informaci\xF3n", 'i', "Aceptar", 'S'},
+      {box_kind::ok_cancel, "Solicitud de Informaci\xF3n", 'i', "Cancelar", 3},
+      {box_kind::stop, "Alerta de Mensaje Fatal", 's', "Aceptar", 'S'},
+      {box_kind::retry_cancel, "Mensaje Informativo", 's', "Reintentar", 'S'},
+      {box_kind::retry_cancel, "Mensaje Informativo", 's', "Cancelar", 3},
+      {box_kind::yes_no, "Solicitud de Informaci\xF3n", 'i', "S\xED", 'S'},
       {box_kind::yes_no, "Solicitud de Informaci\xF3n", 'i', "No", 'N'},
       {box_kind::yes_no_cancel, "Solicitud de Informaci\xF3n", 'i', "No", 'N'},
-      {box_kind::yes_no_cancel, "Solicitud de Informaci\xF3n", 'i', "Cancel", 3},
+      {box_kind::yes_no_cancel, "Solicitud de Informaci\xF3n", 'i', "Cancelar", 3},
   };
   for (const AnswerCase& c : cases) {
     Seen seen;
@@ -133,7 +133,7 @@ TEST_F(MessageBoxTest, GivenCaptionAndOwner) {
   Seen seen;
   ui_driver_wait_top("Mi titulo");
   ui_driver_call(look, &seen);
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   EXPECT_EQ(show_message(sv("Mi titulo"), sv("Hola")), 0);
   EXPECT_EQ(seen.owner, main);
   EXPECT_TRUE(ui_is_enabled(main));
@@ -141,21 +141,21 @@ TEST_F(MessageBoxTest, GivenCaptionAndOwner) {
 }
 
 TEST_F(MessageBoxTest, Questions) {
-  ui_driver_click_caption("Yes");
+  ui_driver_click_caption("S\xED");
   EXPECT_EQ(ask_yes_no(sv("\xBF" "Seguro?")), 1);
   ui_driver_click_caption("No");
   EXPECT_EQ(ask_yes_no(sv("\xBF" "Seguro?")), 0);
   QuestionCallback callback = [](std::uint16_t answer) -> ResultCode { return answer; };
-  ui_driver_click_caption("Yes");
+  ui_driver_click_caption("S\xED");
   EXPECT_EQ(ask_yes_no_event(sv("Pregunta"), sv("Caja"), callback), kAnswerYes);
   ui_driver_click_caption("No");
   EXPECT_EQ(ask_yes_no_event(sv("Pregunta"), sv("Caja"), callback), kAnswerNo);
-  ui_driver_click_caption("Yes");
+  ui_driver_click_caption("S\xED");
   EXPECT_EQ(ask_yes_no_event(sv("Pregunta"), sv(""), nullptr), 1);
 }
 
 TEST_F(MessageBoxTest, AnswerLettersOfALanguageFile) {
-  write("QZ_LANG_EN.MSJ", "0011 Yy,Nn\r\n0014 Question\r\n");
+  write("QZ_LANG_EN.MSJ", "0011 Yy,Nn\r\n0014 Question\r\n0131 OK,Cancel,Abort,Retry,Ignore,Yes,No\r\n");
   ASSERT_EQ(env_write(env::settings, env::langmodule, sv("EN")), 0);
   ui_driver_wait_top("Question");
   ui_driver_click_caption("Yes");
@@ -164,12 +164,31 @@ TEST_F(MessageBoxTest, AnswerLettersOfALanguageFile) {
   EXPECT_EQ(ask_yes_no(sv("?")), 1);
 }
 
+// The button captions come from message 0131 of a language file, item by item (by answer id); an
+// item the file leaves empty keeps its Spanish caption.
+TEST_F(MessageBoxTest, ButtonCaptionsOfALanguageFile) {
+  write("QZ_LANG_FR.MSJ", "0131 Valider,,Abandonner,R\xE9" "essayer,Ignorer,Oui,Non\r\n");
+  ASSERT_EQ(env_write(env::settings, env::langmodule, sv("FR")), 0);
+  struct Case {
+    std::uint16_t kind;
+    const char* button;
+    std::uint16_t answer;
+  } cases[] = {{box_kind::information, "Valider", 'S'}, {box_kind::ok_cancel, "Cancelar", 3},
+               {box_kind::retry_cancel, "R\xE9" "essayer", 'S'}, {box_kind::yes_no, "Oui", 'S'},
+               {box_kind::yes_no_cancel, "Non", 'N'}};
+  for (const Case& c : cases) {
+    ui_driver_click_caption(c.button);
+    EXPECT_EQ(message_box(sv("?"), sv("Titre"), c.kind), c.answer) << c.button;
+    ASSERT_STREQ(ui_driver_failure(), "") << c.button;
+  }
+}
+
 TEST_F(MessageBoxTest, HookedBoxesAndTheUnhookedCodeMessage) {
   HookFunction hook = [] {};
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   message_box_with_hook(sv("x"), sv(""), box_kind::information, hook);
   EXPECT_EQ(hook_get(kMessageBoxHook), hook);
-  ui_driver_click_caption("OK");
+  ui_driver_click_caption("Aceptar");
   show_code_message_unhooked(rc::cancelled);
   EXPECT_EQ(hook_get(kMessageBoxHook), nullptr);
 }
