@@ -346,6 +346,9 @@ constexpr std::int32_t cx_edge = 45;
 constexpr std::int32_t cy_edge = 46;
 constexpr std::int32_t cx_maximised = 61;
 constexpr std::int32_t cy_maximised = 62;
+// Ours: the least height of a button a finger can hit. 44 pixels on a screen of a till's size (600
+// pixels high or more); on a smaller screen it shrinks in proportion, so that dialogs still fit.
+constexpr std::int32_t cy_touch_button = 100;
 }  // namespace metric
 
 // System colours of ui_system_colour / ui_system_brush.

@@ -64,7 +64,8 @@ std::int32_t ui_choose_from_list(WindowHandle owner, const char* title, const ch
   std::int32_t list_w = std::min(widest, (work.right - work.left) * 8 / 10);
   std::int32_t rows = std::clamp(count, 3, 12);
   std::int32_t list_h = rows * row + 4;
-  std::int32_t client_w = list_w + 24, client_h = list_h + 12 + 28 + 24;
+  std::int32_t button_h = std::max(28, ui_system_metric(metric::cy_touch_button));
+  std::int32_t client_w = list_w + 24, client_h = list_h + 12 + button_h + 24;
   std::uint32_t style = ws::popup | ws::caption | ws::sys_menu | ws::modal_frame;
   GfxRect outer = ui_window_rect_for_client(GfxRect{0, 0, client_w, client_h}, style, ws_ex::dlg_modal_frame, false);
   std::int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
@@ -81,8 +82,8 @@ std::int32_t ui_choose_from_list(WindowHandle owner, const char* title, const ch
   ui_send_message(list, lb::set_item_height, 0, row);
   ui_send_message(list, lb::set_cur_sel, static_cast<WParam>(std::clamp(initial, 0, count - 1)), 0);
   std::int32_t bw = 88, by = 12 + list_h + 12;
-  ui_create_window(0, "BUTTON", "OK", ws::child | ws::visible | bs::def_push_button, client_w - 2 * bw - 20, by, bw, 28, dialog, answer::ok, nullptr);
-  ui_create_window(0, "BUTTON", "Cancel", ws::child | ws::visible, client_w - bw - 12, by, bw, 28, dialog, answer::cancel, nullptr);
+  ui_create_window(0, "BUTTON", "OK", ws::child | ws::visible | bs::def_push_button, client_w - 2 * bw - 20, by, bw, button_h, dialog, answer::ok, nullptr);
+  ui_create_window(0, "BUTTON", "Cancel", ws::child | ws::visible, client_w - bw - 12, by, bw, button_h, dialog, answer::cancel, nullptr);
   bool owner_was_enabled = owner && ui_is_enabled(owner);
   if (owner_was_enabled) ui_enable_window(owner, false);
   ui_show_window(dialog, show::show);

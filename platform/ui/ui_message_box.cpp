@@ -194,7 +194,7 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
     measured = GfxRect{0, 0, wrap, 0};
     gfx_draw_text(probe, state.text.data(), length, &measured, dt::calc_rect | dt::word_break);
   }
-  std::int32_t button_w = 88, button_h = 28, gap = 8;
+  std::int32_t button_w = 88, button_h = std::max(28, ui_system_metric(metric::cy_touch_button)), gap = 8;
   for (std::int32_t a : state.answers) {
     GfxSize size = gfx_text_extent(probe, caption_of(a), static_cast<std::int32_t>(std::strlen(caption_of(a))));
     button_w = std::max(button_w, size.width + 24);

@@ -2,6 +2,7 @@
 // area, the controls' default font and the clipboard.
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/ui_internal.h"
@@ -118,6 +119,10 @@ std::int32_t ui_system_metric(std::int32_t index) {
     case metric::cy_edge: return 2;
     case metric::cx_maximised: return work.right - work.left;
     case metric::cy_maximised: return work.bottom - work.top;
+    case metric::cy_touch_button: {
+      std::int32_t screen = work.bottom - work.top;
+      return screen >= 600 ? 44 : std::max(24, screen * 44 / 600);
+    }
     default: return 0;
   }
 }

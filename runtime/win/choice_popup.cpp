@@ -10,6 +10,7 @@
 #include "runtime/expr/variables.h"
 #include "runtime/win/action_code.h"
 #include "runtime/win/button_pad.h"
+#include "runtime/win/controls.h"
 #include "runtime/win/message_loop.h"
 #include "runtime/win/screen_font.h"
 #include "runtime/win/screen_size.h"
@@ -163,7 +164,7 @@ std::uint16_t choose_item(StringValue caption, StringValue items, std::uint16_t 
   CellSize cell = get_cell_size();
   PixelSize screen = get_screen_size(0);
   std::int32_t item_width = columns_to_pixels(static_cast<std::int16_t>(list_widest_item(items, ',', false) + 5));
-  std::int32_t key_height = rows_to_pixels(2);
+  std::int32_t key_height = touch_button_height(rows_to_pixels(2));
   std::int32_t row_height = std::max<std::int32_t>(cell.height - 3, 8);
   std::uint16_t columns = 1, rows = count;
   std::int32_t client_width = 0, client_height = 0, list_rows = 0;

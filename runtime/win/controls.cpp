@@ -1,5 +1,6 @@
 #include "runtime/win/controls.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/fs/file_system.h"
@@ -77,13 +78,20 @@ WindowHandle create_caption_button(WindowHandle window, std::int16_t x, std::int
   return child("BUTTON", caption, ws::tab_stop | bs::owner_draw, 0, window, x, y, width, height, control_id);
 }
 
+std::int16_t touch_button_height(std::int32_t height) {
+  return static_cast<std::int16_t>(std::clamp(std::max(height, ui_system_metric(metric::cy_touch_button)), 0, 0x7FFF));
+}
+
 WindowHandle ensure_ok_button(WindowHandle window) {
   if (WindowHandle existing = ui_get_item(window, control_id::ok)) return existing;
   CellSize cell = get_cell_size();
+  // One cell high, or the touch height when that is more: a taller button grows upwards, so that its
+  // bottom edge stays where a one-cell button's is (inside the window).
+  std::int16_t height = touch_button_height(cell.height);
   std::int16_t x = static_cast<std::int16_t>(column_from_right_to_x(14));
-  std::int16_t y = static_cast<std::int16_t>(row_from_bottom_to_y(0) - cell.height / 2);
-  WindowHandle button = create_plain_button(window, x, y, static_cast<std::int16_t>(12 * cell.width),
-                                            static_cast<std::int16_t>(cell.height), sv("Ok"), control_id::ok);
+  std::int16_t y = static_cast<std::int16_t>(row_from_bottom_to_y(0) - cell.height / 2 + cell.height - height);
+  WindowHandle button = create_plain_button(window, x, y, static_cast<std::int16_t>(12 * cell.width), height,
+                                            sv("Ok"), control_id::ok);
   if (button) apply_control_font(button, 2);
   return button;
 }

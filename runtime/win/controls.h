@@ -30,6 +30,10 @@ WindowHandle create_caption_button(WindowHandle window, std::int16_t x, std::int
                                    std::int16_t colour, bool picture);
 // Creates the «Ok» button 3100 at the bottom right of the grid unless the window has one.
 WindowHandle ensure_ok_button(WindowHandle window);
+// The sizing rule of buttons for fingers, for every window that makes buttons (message boxes, choice
+// pop-ups, forms): height raised to the least height a finger can hit on this screen (44 pixels on a
+// till's screen, metric::cy_touch_button).
+std::int16_t touch_button_height(std::int32_t height);
 // The control's text (at most max bytes, 384 for -1) as a work-stack text; 163 without the control.
 StringValue get_control_text(WindowHandle window, std::uint16_t control_id, std::int16_t max);
 // Sets the control's text; 179 when the system refuses (or there is no such control).

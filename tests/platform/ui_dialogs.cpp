@@ -192,6 +192,37 @@ TEST_F(UiDialogs, ListChoiceByDoubleClickKeysOrCancel) {
   EXPECT_TRUE(ui_is_enabled(main_));
 }
 
+// On this 800 x 600 screen (a till's size) the buttons of the boxes and of the list choice are at
+// least the touch height, 44 pixels.
+TEST_F(UiDialogs, DialogButtonsAreTouchHigh) {
+  EXPECT_EQ(ui_system_metric(metric::cy_touch_button), 44);
+  struct Seen {
+    std::int32_t heights[3] = {0, 0, 0};
+  } box, list;
+  auto read = [](void* s) {
+    WindowHandle w = ui_get_active();
+    const std::uint16_t ids[3] = {answer::ok, answer::cancel, answer::retry};
+    for (int i = 0; i < 3; ++i) {
+      GfxRect r = ui_get_window_rect(ui_get_item(w, ids[i]));
+      static_cast<Seen*>(s)->heights[i] = r.bottom - r.top;
+    }
+  };
+  ui_driver_wait_top("Touch");
+  ui_driver_call(read, &box);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(ui_message_box(main_, "?", "Touch", mb::retry_cancel), answer::cancel);
+  const char* printers[] = {"Tickets", "Oficina"};
+  ui_driver_wait_top("Impresora");
+  ui_driver_call(read, &list);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 2, 0), -1);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_GE(box.heights[1], 44);
+  EXPECT_GE(box.heights[2], 44);
+  EXPECT_GE(list.heights[0], 44);
+  EXPECT_GE(list.heights[1], 44);
+}
+
 TEST_F(UiDialogs, DriverReadsTextAndTypesIntoTheFocusedField) {
   WindowHandle field = ui_create_window(ws_ex::client_edge, "EDIT", "", ws::child | ws::visible, 10, 10, 200, 28, main_, 2000, nullptr);
   ui_set_focus(field);

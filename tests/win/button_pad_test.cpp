@@ -257,7 +257,10 @@ TEST_F(PadTest, OkButtonAtTheBottomRight) {
   EXPECT_EQ(ui_get_id(ok), 3100);
   EXPECT_EQ(text_of(ok), "Ok");
   EXPECT_EQ(rect_of(3100).left, column_from_right_to_x(14));
-  EXPECT_EQ(rect_of(3100).top, row_from_bottom_to_y(0) - 19 / 2);
+  // One cell (19 pixels) high would be too small for a finger: the button is 44 high, its bottom edge
+  // where a one-cell button's would be.
+  EXPECT_EQ(rect_of(3100).bottom, row_from_bottom_to_y(0) - 19 / 2 + 19);
+  EXPECT_EQ(rect_of(3100).bottom - rect_of(3100).top, 44);
   EXPECT_EQ(rect_of(3100).right - rect_of(3100).left, 120);
   EXPECT_EQ(ensure_ok_button(window_), ok);
 }

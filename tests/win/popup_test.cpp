@@ -10,6 +10,7 @@
 #include "runtime/startup/message_box.h"
 #include "runtime/startup/message_catalogue.h"
 #include "runtime/win/choice_popup.h"
+#include "runtime/win/controls.h"
 #include "runtime/win/message_popup.h"
 #include "runtime/win/popup_menu.h"
 #include "runtime/win/screen_font.h"
@@ -226,6 +227,45 @@ TEST_F(PopupTest, ButtonsAreTheLongestItemPlusFiveCellsWideAndColumnsDoubleToFit
   EXPECT_GT(seen.fourth.left, seen.first.left);
   EXPECT_EQ(seen.fifth.left, seen.first.left);
   EXPECT_GT(seen.fifth.top, seen.first.top);
+}
+
+// On a till's screen every button a finger must hit is at least 44 pixels high: those of the
+// message boxes, of the choice pop-up (two 19-pixel cells would give 38) and the OK button of forms.
+TEST_F(PopupTest, ButtonsAreHighEnoughForAFinger) {
+  struct Seen {
+    std::int32_t yes = 0, no = 0, choice = 0;
+  } seen;
+  auto height = [](WindowHandle w) { return ui_get_window_rect(w).bottom - ui_get_window_rect(w).top; };
+  ui_driver_wait_top("Caja");
+  ui_driver_call(
+      [](void* s) {
+        WindowHandle box = ui_get_active();
+        auto h = [](WindowHandle w) { return ui_get_window_rect(w).bottom - ui_get_window_rect(w).top; };
+        static_cast<Seen*>(s)->yes = h(ui_get_item(box, answer::yes));
+        static_cast<Seen*>(s)->no = h(ui_get_item(box, answer::no));
+      },
+      &seen);
+  ui_driver_key(vk::enter, 0);
+  message_box(sv("Texto"), sv("Caja"), box_kind::yes_no);
+  ui_driver_wait_top("Elija");
+  ui_driver_call(
+      [](void* s) {
+        GfxRect r = ui_get_window_rect(ui_get_item(ui_find_window("Elija"), kFirstChoiceButton));
+        static_cast<Seen*>(s)->choice = r.bottom - r.top;
+      },
+      &seen);
+  ui_driver_key(vk::escape, 0);
+  EXPECT_EQ(choose("Uno,Dos,Tres", 1), 0);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_system_metric(metric::cy_touch_button), 44);
+  EXPECT_GE(seen.yes, 44);
+  EXPECT_GE(seen.no, 44);
+  EXPECT_GE(seen.choice, 44);
+  WindowHandle ok = ensure_ok_button(main_);
+  EXPECT_GE(height(ok), 44);
+  // The rule forms use: a taller wish stays, a smaller one is raised.
+  EXPECT_EQ(touch_button_height(19), 44);
+  EXPECT_EQ(touch_button_height(60), 60);
 }
 
 struct BoxCase {
