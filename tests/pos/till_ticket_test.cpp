@@ -79,7 +79,7 @@ TEST_F(TillTicket, TouchKeypadPopupCashAndCancel) {
                      "click \"cta\"\n"
                      "click \"C\"\n"
                      "wait \"Solicitud de Información\"\n"
-                     "click \"Yes\"\n",
+                     "click \"Sí\"\n",
                      &err),
             0)
       << err;
