@@ -155,7 +155,7 @@ TEST_F(Document, NumericPicturesAndMasks) {
       {"####,.##", "1234.5", 0, " 1234.50"},  {"####,.##", "1234.5", 1, "  1234.5"},
       {"##0,.##", ".5", 0, "   0.50"},      {"#,###,.##", "1234.5", 0, " 1,234.50"},
       {"####.##", "", 0, "       "},        {"\\\\\\-\\\\\\", "ABCDEF", 0, "ABC-DEF"},
-      {"Total:", "12", 0, "Total:"},
+      {"Total:", "12", 0, "Total:"},          {"#####,.2", "1234.5", 0, " 1234.50"},
   };
   for (const Case& c : cases) {
     state_word_set(sysvar::dx, c.dx);
@@ -184,6 +184,61 @@ TEST_F(Document, FailuresEndTheDocument) {
   EXPECT_EQ(print_document(sv("LPT1"), sv("T.PDC"), sv(""), sv(""), sv(""), 0, sv(""), sv(""), nullptr), 137);
   // The group of template lines is left as it was found.
   EXPECT_EQ(env_count(kTemplateLineGroup), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class DocumentCalls : public DocumentTest {};
+
+TEST_F(DocumentCalls, TextFileIsCopiedOrPrintedThroughATemplate) {
+  NoCurrentFile();
+  write("lines.txt", "a\r\nbb\r\nccc\r\n");
+  ASSERT_EQ(print_text_file(sv("copy.txt /LP=0"), sv("lines.txt"), sv("")), 0);
+  EXPECT_EQ(read("copy.txt"), "a\r\nbb\r\nccc\r\n");
+  // Through a template: each line of the file is the current input line (the top of group 30).
+  Template("T.PDC", {"00001\\\\\\\\\x19_$()"});
+  ASSERT_EQ(print_text_file(sv("out.txt /LP=0"), sv("lines.txt"), sv("T.PDC")), 0);
+  EXPECT_EQ(read("out.txt"), "a   \r\nbb  \r\nccc \r\n");
+  EXPECT_EQ(env_count(30), 0);
+  EXPECT_EQ(print_text_file(sv("out.txt"), sv("missing.txt"), sv("")), 164);
+}
+
+TEST_F(DocumentCalls, TemplateChangesTheWidthOnTheFirstRow) {
+  NoCurrentFile();
+  Template("T.PDC", {"00001(_DEVWID=10)>0\t\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\x17'ABCDEFGHIJKLMNOPQRST'"});
+  ASSERT_EQ(Print("T.PDC"), 0);
+  EXPECT_EQ(read("out.txt"), "ABCDEFGHIJ\r\nKLMNOPQRST\r\n");
+}
+
+TEST_F(DocumentCalls, ExtraRunsPrintTheDocumentAgain) {
+  Insert("0002", "1", "Milk", "0.90");
+  Insert("0002", "2", "Eggs", "2.10");
+  Find("0002");
+  Template("T.PDC", {"00001\\\\\\\\\x19TEXT{lines}"});
+  ASSERT_EQ(print_document(sv("out.txt /LP=0"), sv("T.PDC"), sv(""), sv(""), sv(""), 0, sv(""), sv("1+1"), nullptr), 0);
+  EXPECT_EQ(read("out.txt"), "Milk\r\nEggs\r\nMilk\r\nEggs\r\nMilk\r\nEggs\r\n");
+}
+
+TEST_F(DocumentCalls, DocumentSpecificationParts) {
+  Run("DEV$='LPT1'");
+  struct Case {
+    const char* spec;
+    std::uint16_t n;
+    const char* part;
+  };
+  const Case cases[] = {{"ticket.txt /LP=0, TICKET.PDC", 1, "ticket.txt /LP=0"},
+                        {"ticket.txt /LP=0, TICKET.PDC", 2, "TICKET.PDC"},
+                        {"TICKET.PDC", 1, ""},
+                        {" TICKET.PDC ", 2, "TICKET.PDC"},
+                        {"DEV$,T.PDC", 1, "LPT1"}};
+  for (const Case& c : cases) {
+    const StackMark mark = work_stack_mark();
+    EXPECT_EQ(str(document_spec_part(sv(c.spec), c.n)), c.part) << c.spec << " " << c.n;
+    work_stack_release(mark);
+  }
+  EXPECT_EQ(string_value_code(document_spec_part(sv("a,b"), 3)), 163);
 }
 
 }  // namespace
