@@ -234,7 +234,9 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     work_stack_release(mark);
     return kWindowsControlError;
   }
+  bool own_scanner = false;
   auto fail = [&](ResultCode code) {
+    if (own_scanner) scanner_stop();
     if (code >= 128) show_code_message(code);
     std::uint16_t form = current_form();
     if (FormInstance* instance = form_get(form); instance && instance->window == window) {
@@ -297,7 +299,10 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   }
   // Item 1 of SET$ after the initial record: the values it copies would otherwise be read over at once.
   if (code < 128) apply_set_back();
+  const std::int16_t serial_before = state_word_get(sysvar::serial);
   if (code < 128) scanner_start();
+  const std::int16_t serial_after = state_word_get(sysvar::serial);
+  own_scanner = serial_after != serial_before && (serial_after & kSerialOpenBit);
   if (code >= 122) return fail(code);
 
   set_form_action_handler(maintenance_window_action, nullptr, nullptr);
@@ -319,7 +324,7 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     if (screen_file.pointer) fs_delete(sv_view(screen_file));
   }
   run_window_loop(window);
-  scanner_stop();
+  if (own_scanner) scanner_stop();  // a scanner the caller opened stays open
   maintenance_state_remove(number);
   if (form_get(number) && form_get(number)->window == window) close_form(static_cast<std::int16_t>(number));
   if (own_window && ui_is_window(window)) ui_destroy_window(window);
