@@ -57,11 +57,14 @@ TEST_F(MaintenanceScreen, CreateFindPageChangeDeleteSwitchIndexAndSearch) {
 }
 
 TEST_F(FilledMaintenanceScreen, KeyChangeIsDiscardedAndDeleteCanBeRefused) {
-  std::string save_while_searching, restored, kept;
+  std::string save_while_searching, missing, restored, kept;
   ui_driver_wait_top(kTitle);
   ui_driver_call([](void* p) {
     *static_cast<std::string*>(p) = ui_is_enabled(ui_get_item(ui_get_active(), kSave)) ? "on" : "off";
   }, &save_while_searching);
+  Search("Z9");  // no such key: "Clave no encontrada" as information, the key field cleared
+  Answer(kQuestionCaption, kAnswerOk);
+  Read(kCode, &missing);
   Search("B2");
   // A program changes the key field of the record shown (as a PERFORM$ may): the next move keeps the key.
   ui_driver_call([](void*) {
@@ -79,6 +82,7 @@ TEST_F(FilledMaintenanceScreen, KeyChangeIsDiscardedAndDeleteCanBeRefused) {
   EXPECT_EQ(Open(), 0);
   Collect();
   EXPECT_EQ(save_while_searching, "off") << "SVE is disabled while searching";
+  EXPECT_EQ(missing, "");
   EXPECT_EQ(restored, "B2");
   EXPECT_EQ(kept, "Banana");
   data_files_close_all();
