@@ -412,4 +412,22 @@ TEST_F(AcceptFormTest, TheExitHookAndTheKeyHandlerOfAForm) {
   close_form(-1);
 }
 
+TEST_F(AcceptFormTest, AlarmAlsoHoldsTheFieldAgainstAClickElsewhere) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("0");
+  ui_driver_click_id(2001);
+  ui_driver_wait_top("Mensaje Informativo");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_wait_top("Datos");
+  ui_driver_call([](void* out) { *static_cast<int*>(out) = ui_get_focus() ? ui_get_id(ui_get_focus()) : 0; }, &focused_);
+  ui_driver_type("5");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_type("2");
+  ui_driver_key(vk::enter, 0);
+  Outcome out = run("'Precio:':'N8':P#,'Cantidad:':'N3':C# /FD$=\"_P#,_C#\":ALARM$=\"_P#>0\"");
+  EXPECT_EQ(focused_, 2000) << "the focus went back to the price";
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.values, "'5','2'");
+}
+
 }  // namespace
