@@ -56,8 +56,10 @@ ResultCode dispatch_screen_action(WindowHandle window, ActionCode code) {
   if (action == action::focus_received && field) {
     std::uint16_t current = instance->current_field;
     if (current && current != field && field_alarm(current)) {
-      call_handler(instance, action_code(kAlarmAction, 0));
-      if (form_get(form)) focus_field(current);
+      // The focus goes back first, so that the refusal's message box hands it back to that field when
+      // it closes (and does not start the same check again).
+      focus_field(current);
+      if (form_get(form)) call_handler(instance, action_code(kAlarmAction, 0));
       return 126;
     }
     FieldRecord* f = field_record(field);
