@@ -81,6 +81,18 @@ void fit_form_window(WindowHandle window) {
   fit_top_window(-1, 0, static_cast<std::int16_t>(outer.right - outer.left), static_cast<std::int16_t>(outer.bottom - outer.top));
 }
 
+// Rows below the last field: 2, or more when the OK button, raised to the height a finger can hit,
+// would otherwise reach up into the last field's row.
+std::int16_t form_bottom_margin() {
+  CellSize cell = get_cell_size();
+  if (!cell.height) return 2;
+  std::int32_t button = touch_button_height(cell.height);
+  std::int32_t rows = 2;
+  // The button's top is (rows - 1) cells and a half below the last row's top; keep 2 pixels free.
+  while ((rows - 1) * cell.height + cell.height / 2 < button + 2 && rows < 8) ++rows;
+  return static_cast<std::int16_t>(rows);
+}
+
 // Undoes a failed build: the instance goes, a window created for it is destroyed, the caller is enabled.
 void abandon_form(std::uint16_t form, WindowHandle created, WindowHandle caller) {
   if (form != kNoForm && form_get(form)) close_form(static_cast<std::int16_t>(form));
@@ -249,7 +261,7 @@ ResultCode open_form(StringValue title, StringValue definition, std::uint16_t fl
     if (!created) return rc::control_error;
     window = created;
   }
-  set_grid_margins(2, 1, 2, -1);
+  set_grid_margins(2, 1, form_bottom_margin(), -1);
   ResultCode code = build_form(definition, flags, window);
   std::uint16_t form = current_form();
   if (code == 0) code = create_field_controls(1, screen_field_count());

@@ -354,7 +354,12 @@ TEST_F(AcceptFormTest, ScreenSizeGivesTheFormItsOwnGrid) {
   std::string shown;
   ui_driver_wait_top("Datos");
   read_later(2000, &shown);
-  ui_driver_call([](void*) { client = ui_get_client_rect(ui_get_active()); }, nullptr);
+  static GfxRect ok{}, field{};
+  ui_driver_call([](void*) {
+    client = ui_get_client_rect(ui_get_active());
+    ok = ui_get_window_rect(ui_get_item(ui_get_active(), 3100));
+    field = ui_get_window_rect(ui_get_item(ui_get_active(), 2000));
+  }, nullptr);
   ui_driver_type("7.5");
   ui_driver_key(vk::enter, 0);
   Outcome out = run("' ':'212'::0 /SCREENSIZE$='12,8'");
@@ -362,9 +367,12 @@ TEST_F(AcceptFormTest, ScreenSizeGivesTheFormItsOwnGrid) {
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.values, "'7.50'") << "the typed number is stored with the type's decimals";
   EXPECT_EQ(shown, "") << "a zero is stored and shown blank, as typed numbers are";
-  // 12 columns and 8 rows of 10 x 19 cells, with the form's margins (2 columns left, 1 row on top, 2 below).
+  // 12 columns and 8 rows of 10 x 19 cells, with the form's margins: 2 columns left, 1 row on top, and
+  // below the 3 rows that the OK button needs at the height a finger can hit (44 pixels here).
   EXPECT_EQ(client.right - client.left, (12 + 2) * 10 + 2);
-  EXPECT_EQ(client.bottom - client.top, (8 + 1 + 2) * 19 + 2);
+  EXPECT_EQ(client.bottom - client.top, (8 + 1 + 3) * 19 + 2);
+  EXPECT_GE(ok.bottom - ok.top, 44);
+  EXPECT_GE(ok.top, field.bottom) << "the OK button stays below the fields";
   EXPECT_EQ(get_text_grid().columns, 80) << "the form's grid is switched off again";
 }
 
