@@ -370,26 +370,35 @@ OutputChannel open_stream_channel(std::uint16_t file_handle, StringValue name) {
   return channel;
 }
 
-ResultCode write_channel(OutputChannel* channel, StringValue text) {
-  if (channel->error) return channel->error;
-  if (!text.pointer) return text.length;
-  if (!text.length) return 0;
-  // A first line that would run past the width is written as two parts.
-  std::uint16_t first_line = text_find_text(text, sv("\r\n"), true);
-  if (first_line == 0xFFFF) first_line = text.length;
-  const std::uint32_t width = channel->width, column = channel->column;
-  if (width && column < width && width < first_line + column - 1) {
-    const std::uint16_t keep = static_cast<std::uint16_t>(width - column + 1);
-    const ResultCode code = write_channel(channel, StringValue{text.pointer, keep});
-    if (code) return code;
-    return write_channel(channel, StringValue{text.pointer + keep, static_cast<std::uint16_t>(text.length - keep)});
-  }
+namespace {
+
+// Writes text that needs no split: device bytes, then the print head, then a CR LF once the
+// column has passed the width.
+ResultCode write_unsplit(OutputChannel* channel, StringValue text) {
   const std::string bytes = device_bytes(channel, text);
   if (send_bytes(channel, bytes.data(), bytes.size())) return channel->error;
   count_text(channel, text);
   if (channel->width && channel->column > channel->width) {
     if (send_bytes(channel, "\r\n", 2)) return channel->error;
     count_new_row(channel);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ResultCode write_channel(OutputChannel* channel, StringValue text) {
+  if (channel->error) return channel->error;
+  if (!text.pointer) return text.length;
+  while (text.length) {
+    // A first line that would run past the width is written in parts.
+    std::uint16_t first_line = text_find_text(text, sv("\r\n"), true);
+    if (first_line == 0xFFFF) first_line = text.length;
+    const std::uint32_t width = channel->width, column = channel->column;
+    std::uint16_t part = text.length;
+    if (width && column < width && width < first_line + column - 1) part = static_cast<std::uint16_t>(width - column + 1);
+    if (write_unsplit(channel, StringValue{text.pointer, part})) return channel->error;
+    text = StringValue{text.pointer + part, static_cast<std::uint16_t>(text.length - part)};
   }
   publish_channel(channel);
   return 0;

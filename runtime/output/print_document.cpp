@@ -36,6 +36,8 @@ namespace {
 
 constexpr std::uint16_t kOriginDevices = 21;
 constexpr std::uint16_t kNoLimit = 0xFFFF;
+// Records a detail loop driven by ATEND$ prints at most.
+constexpr std::uint32_t kMaxAtEndPasses = 100000;
 constexpr std::uint16_t kInputLineGroup = 30;
 constexpr std::uint16_t kMainConditionEntry = 1;
 // Bit of _AUXSTAT that keeps the totals of earlier documents; bit of _UPSTAT for statistics.
@@ -234,7 +236,13 @@ ResultCode detail_loop(Run& run, std::size_t detail, std::size_t* next) {
   std::int32_t step = 0;
   bool first_on_page = true, printed = false, after_break = false;
   ResultCode code = 0;
+  std::uint32_t passes = 0;
   for (;;) {
+    // A next-record expression that never turns false would print for ever.
+    if (!at_end.empty() && ++passes > kMaxAtEndPasses) {
+      report_error(rc::loop_failure, sv("ATEND$"), 0);
+      return record_error(1, kOriginDevices, rc::loop_failure, rc::loop_failure);
+    }
     if (condition_holds(selection, &code)) {
       std::int32_t row = extra_step;
       if (first_on_page)
