@@ -328,6 +328,12 @@ ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operat
     }
   }
   const std::uint16_t move = operation & 0xFF;
+  if (result != 0 && !result_is_error(result)) {
+    // A refused store ("Clave incorrecta" for a key that exists): the screen keeps what was typed, so
+    // that it can be corrected and stored again.
+    show_file_result(result);
+    return 0;
+  }
   if (result == 0) {
     result = data_file_move(f, move);
     for (int skip = 0; result == data_status::duplicate && skip < kDuplicateSkips; ++skip)

@@ -91,6 +91,24 @@ TEST_F(FilledMaintenanceScreen, KeyChangeIsDiscardedAndDeleteCanBeRefused) {
   EXPECT_EQ(Count(), 0) << "no store ran";
 }
 
+TEST_F(FilledMaintenanceScreen, ANewRecordWithAKeyThatExistsIsRefusedAndKeptForCorrection) {
+  std::string code, name;
+  ui_driver_wait_top(kTitle);
+  ui_driver_click_id(kNew);
+  TypeRecord("A1", "Avocado", "4", "5");
+  Answer(kQuestionCaption, kAnswerOk);  // "Clave incorrecta"
+  Read(kCode, &code);
+  Read(kName, &name);
+  ui_driver_close_active();
+  EXPECT_EQ(Open(), 0);
+  Collect();
+  EXPECT_EQ(code, "A1");
+  EXPECT_EQ(name, "Avocado") << "what was typed is still there";
+  EXPECT_EQ(Count(), 0);
+  data_files_close_all();
+  EXPECT_NE(run_tool({"export", "--app", folder_, "articulos"}, folder_).out.find("A1,Apple,10,3"), std::string::npos);
+}
+
 TEST_F(FilledMaintenanceScreen, ScannedCodeTypedByAReaderFindsTheArticle) {
   Options("SCANSET$='_SCAN$'");
   std::string name;
