@@ -1,8 +1,11 @@
-// The expression evaluator side by side with Lua 5.4: a typical till statement list,
-// re-read on every call (expression_evaluate; luaL_loadstring + lua_pcall), with 10 and
-// with 1,000 variables defined.
+// The expression evaluator side by side with Lua 5.4: a typical till statement list
+// evaluated again and again, with 10 and with 1,000 variables defined. Ours re-reads the
+// text on every call (expression_evaluate). Lua runs it two ways: re-read on every call
+// (luaL_loadstring + lua_pcall) and compiled once (the loaded chunk called again). Lua's
+// FIT and MASK helpers are written in C, as ours are native.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/core/memory_pool.h"
@@ -31,14 +34,45 @@ const char kArithmetic[] = "TOTAL#=PRICE#*QTY%;NET#=TOTAL#-TOTAL#%21;OK%=NET#>0&
 // The same work in Lua: trimming and upper-casing, and a grouped two-decimal mask.
 const char kLuaStatements[] = "TOTAL=PRICE*QTY;DESC=FIT(NAME);T=MASK('#,###.##',TOTAL)";
 const char kLuaArithmetic[] = "TOTAL=PRICE*QTY;NET=TOTAL-TOTAL*21/100;OK=(NET>0 and QTY<100)";
-const char kLuaLibrary[] =
-    "function FIT(s) return (s:match('^%s*(.-)%s*$')):upper() end\n"
-    "function MASK(m, v)\n"
-    "  local s = string.format('%.2f', v)\n"
-    "  local int, frac = s:match('^(-?%d+)%.(%d+)$')\n"
-    "  int = int:reverse():gsub('(%d%d%d)', '%1,'):reverse():gsub('^(-?),', '%1')\n"
-    "  return int .. '.' .. frac\n"
-    "end\n";
+#ifdef TALLYRA_HAVE_LUA
+// FIT(s): blanks trimmed on both sides, upper-cased (Latin-1 letters too).
+int lua_fit(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  std::size_t from = 0;
+  while (from < length && text[from] == ' ') ++from;
+  while (length > from && text[length - 1] == ' ') --length;
+  char out[512];
+  std::size_t n = length - from < sizeof out ? length - from : sizeof out;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[from + i]);
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c = static_cast<unsigned char>(c - 0x20);
+    out[i] = static_cast<char>(c);
+  }
+  lua_pushlstring(L, out, n);
+  return 1;
+}
+
+// MASK('#,###.##', v): two decimals, thousands grouped with commas.
+int lua_mask(lua_State* L) {
+  luaL_checkstring(L, 1);
+  double value = luaL_checknumber(L, 2);
+  char digits[64];
+  int n = std::snprintf(digits, sizeof digits, "%.2f", value);
+  char out[96];
+  int o = 0;
+  int start = digits[0] == '-' ? 1 : 0;
+  if (start) out[o++] = '-';
+  int integer = n - 3 - start;
+  for (int i = 0; i < integer; ++i) {
+    if (i > 0 && (integer - i) % 3 == 0) out[o++] = ',';
+    out[o++] = digits[start + i];
+  }
+  for (int i = n - 3; i < n; ++i) out[o++] = digits[i];
+  lua_pushlstring(L, out, static_cast<std::size_t>(o));
+  return 1;
+}
+#endif
 
 // A fresh runtime with `count` variables besides the statement's own.
 void start_runtime(int count) {
@@ -81,17 +115,23 @@ BENCHMARK(BM_Tallyra_TillStatements)->Arg(10)->Arg(1000);
 BENCHMARK(BM_Tallyra_Arithmetic)->Arg(10)->Arg(1000);
 
 #ifdef TALLYRA_HAVE_LUA
-void run_lua(benchmark::State& state, const char* text) {
+lua_State* start_lua(int count) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  luaL_dostring(L, kLuaLibrary);
+  lua_register(L, "FIT", lua_fit);
+  lua_register(L, "MASK", lua_mask);
   luaL_dostring(L, "PRICE=12.5;QTY=3;NAME='  caf\xE9 con leche  '");
-  const int count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
     const std::string statement = i % 3 == 0 ? "V" + n + "=" + n + ".25" : i % 3 == 1 ? "V" + n + "=" + n : "V" + n + "='v" + n + "'";
     luaL_dostring(L, statement.c_str());
   }
+  return L;
+}
+
+// Re-read on every call.
+void run_lua(benchmark::State& state, const char* text) {
+  lua_State* L = start_lua(static_cast<int>(state.range(0)));
   int status = 0;
   for (auto _ : state) {
     status = luaL_loadstring(L, text);
@@ -103,10 +143,28 @@ void run_lua(benchmark::State& state, const char* text) {
   lua_close(L);
 }
 
+// Compiled once, the chunk called again.
+void run_lua_compiled(benchmark::State& state, const char* text) {
+  lua_State* L = start_lua(static_cast<int>(state.range(0)));
+  int status = luaL_loadstring(L, text);
+  for (auto _ : state) {
+    if (status != 0) break;
+    lua_pushvalue(L, -1);
+    status = lua_pcall(L, 0, 0, 0);
+  }
+  if (status != 0) state.SkipWithError(lua_tostring(L, -1));
+  state.SetItemsProcessed(state.iterations());
+  lua_close(L);
+}
+
 void BM_Lua_TillStatements(benchmark::State& state) { run_lua(state, kLuaStatements); }
 void BM_Lua_Arithmetic(benchmark::State& state) { run_lua(state, kLuaArithmetic); }
+void BM_LuaCompiled_TillStatements(benchmark::State& state) { run_lua_compiled(state, kLuaStatements); }
+void BM_LuaCompiled_Arithmetic(benchmark::State& state) { run_lua_compiled(state, kLuaArithmetic); }
 BENCHMARK(BM_Lua_TillStatements)->Arg(10)->Arg(1000);
 BENCHMARK(BM_Lua_Arithmetic)->Arg(10)->Arg(1000);
+BENCHMARK(BM_LuaCompiled_TillStatements)->Arg(10)->Arg(1000);
+BENCHMARK(BM_LuaCompiled_Arithmetic)->Arg(10)->Arg(1000);
 #endif
 
 }  // namespace

@@ -1,11 +1,19 @@
 // Repainting a full 1920 x 1080 screen of 60 owner-drawn buttons (the till's way of painting its
 // pads: rounded rectangles in the button's colour, captions in a font that fits), time per frame.
-// Also the time of the layout and creation of such a pad.
+// Also the time of the layout and creation of such a pad. The floor beside it paints the same
+// buttons (their rectangles and captions taken from the built pad) with plain cairo calls on an
+// image surface of the screen's size: the rounded rectangle filled and outlined, the caption
+// centred in a font sized to fit, no window layer between.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <vector>
 
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_window.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/expr/system_variables.h"
@@ -86,6 +94,73 @@ void BM_RepaintSixtyOwnerDrawnButtons(benchmark::State& state) {
   screen.stop();
 }
 BENCHMARK(BM_RepaintSixtyOwnerDrawnButtons)->Unit(benchmark::kMillisecond);
+
+struct FloorButton {
+  double x, y, w, h;
+  std::string caption;
+  bool red;
+};
+
+void rounded_rectangle(cairo_t* cr, const FloorButton& b, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, b.x + b.w - r, b.y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, b.x + b.w - r, b.y + b.h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, b.x + r, b.y + b.h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, b.x + r, b.y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void BM_PlainCairoSixtyButtonsFloor(benchmark::State& state) {
+  Screen screen;
+  if (!screen.start()) {
+    state.SkipWithError("the headless screen could not start");
+    return;
+  }
+  build_button_pad(screen.window, 10, kPadAutomatic, kPadAutomatic, sv(sixty_captions()), 3650, 3);
+  std::vector<FloorButton> buttons;
+  GfxRect frame = ui_get_window_rect(screen.window);
+  for (std::uint16_t id = 3650; WindowHandle b = ui_get_item(screen.window, id); ++id) {
+    GfxRect r = ui_get_window_rect(b);
+    char text[128];
+    std::int32_t length = ui_get_text(b, text, sizeof text);
+    buttons.push_back(FloorButton{static_cast<double>(r.left - frame.left), static_cast<double>(r.top - frame.top),
+                                  static_cast<double>(r.right - r.left), static_cast<double>(r.bottom - r.top),
+                                  std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0),
+                                  register_control_colour(screen.window, id, -1) == 9});
+  }
+  screen.stop();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1920, 1080);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "Courier New", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  for (auto _ : state) {
+    cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+    cairo_paint(cr);
+    for (const FloorButton& b : buttons) {
+      rounded_rectangle(cr, b, 2.5);
+      if (b.red)
+        cairo_set_source_rgb(cr, 1.0, 0xE0 / 255.0, 0xE0 / 255.0);
+      else
+        cairo_set_source_rgb(cr, 0xE0 / 255.0, 1.0, 0xE0 / 255.0);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      if (b.caption.empty()) continue;
+      double size = std::min(b.h * 0.4, b.w / (0.6 * static_cast<double>(b.caption.size()) + 1));
+      cairo_set_font_size(cr, size);
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, b.caption.c_str(), &extents);
+      cairo_move_to(cr, b.x + (b.w - extents.x_advance) / 2, b.y + (b.h + extents.height) / 2);
+      cairo_show_text(cr, b.caption.c_str());
+    }
+    cairo_surface_flush(surface);
+  }
+  state.counters["buttons"] = static_cast<double>(buttons.size());
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PlainCairoSixtyButtonsFloor)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSixtyButtonPad(benchmark::State& state) {
   Screen screen;
