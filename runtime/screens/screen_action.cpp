@@ -71,6 +71,14 @@ ResultCode dispatch_screen_action(WindowHandle window, ActionCode code) {
     }
   } else if (action == action::focus_lost && field) {
     if (!navigation_key(last_key)) result = check_field_on_leave(field);
+    // A refused value keeps its field: the focus goes back to it (once; a second refusal while it goes
+    // back does not send it back again, so two refused fields cannot pass the focus to and fro).
+    static bool refocusing = false;
+    if (result > 121 && !refocusing && form_get(form)) {
+      refocusing = true;
+      focus_field(field);
+      refocusing = false;
+    }
     return result > 121 ? result : 0;
   } else {
     if (navigation_key(last_key)) {

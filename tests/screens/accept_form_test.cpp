@@ -438,4 +438,22 @@ TEST_F(AcceptFormTest, AlarmAlsoHoldsTheFieldAgainstAClickElsewhere) {
   EXPECT_EQ(out.values, "'5','2'");
 }
 
+TEST_F(AcceptFormTest, ARefusedSearchValueKeepsItsFieldAgainstAClick) {
+  ui_driver_wait_top("Datos");
+  ui_driver_type("1;9");
+  ui_driver_click_id(2001);
+  ui_driver_wait_top("Mensaje Informativo");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_wait_top("Datos");
+  ui_driver_call([](void* out) { *static_cast<int*>(out) = ui_get_focus() ? ui_get_id(ui_get_focus()) : 0; }, &focused_);
+  ui_driver_type("9");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("Pan");
+  ui_driver_key(vk::enter, 0);
+  Outcome out = run("'Precio:':'A10':PRECIO#>=,'Nombre:':'A10':NOMBRE$==");
+  EXPECT_EQ(focused_, 2000);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.condition, "PRECIO#>=9&&NOMBRE$=='Pan'");
+}
+
 }  // namespace
