@@ -188,13 +188,6 @@ ResultCode set_field_value(std::uint16_t flags, std::uint16_t n, StringValue tex
   ResultCode code = 0;
   if ((f->flags & field_flag::main_file) && (flags & field_op::write_record))
     code = write_field(f->file, f->file_field, text_trim(stored, trim::right));
-  // A screen variable of the program's own (not a "_" name) keeps the field's value too.
-  StringValue variable = field_variable(n);
-  if (code < 128 && variable.length && variable.pointer[0] != '_') {
-    StringValue value = text_trim(stored, trim::right);
-    code = variable_store_text(variable, value, !field_type_numeric(type) || !value.length);
-    if (code >= 128) code = 0;  // the field keeps its value even when its variable cannot take it
-  }
   if (code < 128 && (changed || (flags & field_op::force))) code = perform_and_update(n, flags);
   work_stack_release(mark);
   return code;
