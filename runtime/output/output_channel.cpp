@@ -167,24 +167,48 @@ void send_codes(OutputChannel* channel, const std::uint16_t* codes, std::size_t 
   if (!bytes.empty()) send_bytes(channel, bytes.data(), bytes.size());
 }
 
+// For every byte: what a printer receives for it with control codes (table 1) or without them
+// (table 0), and which of the ten control characters it then is (10 for none).
+struct ByteTables {
+  unsigned char to[2][256];
+  unsigned char control[2][256];
+};
+
+const ByteTables& byte_tables() {
+  static const ByteTables tables = [] {
+    ByteTables t{};
+    for (int mode = 0; mode < 2; ++mode) {
+      const char* to = mode ? kTranslateCodes : kTranslatePlain;
+      for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        if (const void* at = c ? std::memchr(kTranslateFrom, c, kTranslateCount) : nullptr)
+          c = to[static_cast<const char*>(at) - kTranslateFrom];
+        t.to[mode][b] = static_cast<unsigned char>(c);
+        const std::uint16_t control = printer_control_index(c);
+        t.control[mode][b] = static_cast<unsigned char>(control == 0xFFFF ? 10 : control);
+      }
+    }
+    return t;
+  }();
+  return tables;
+}
+
 // The bytes a device receives for a text: letters translated, control characters expanded
-// into the printer's sequences (or removed without control codes). PDF takes the text as it is.
+// into the printer's sequences (or removed without control codes).
 std::string device_bytes(const OutputChannel* channel, StringValue text) {
   std::string out;
   // PDF and the graphics printer take the text as it is: the graphics printer turns the control
   // characters at the start of a line into font changes itself.
   if ((channel->kind & device_kind::pdf) || channel->kind == device_kind::classified) return std::string(view(text));
-  const bool codes = (channel->kind & device_kind::control_codes) != 0;
-  const char* to = codes ? kTranslateCodes : kTranslatePlain;
+  const int mode = (channel->kind & device_kind::control_codes) ? 1 : 0;
+  const ByteTables& tables = byte_tables();
   out.reserve(text.length);
   for (std::uint16_t i = 0; i < text.length; ++i) {
-    char c = text.pointer[i];
-    if (const void* at = c ? std::memchr(kTranslateFrom, c, kTranslateCount) : nullptr)
-      c = to[static_cast<const char*>(at) - kTranslateFrom];
-    const std::uint16_t control = printer_control_index(c);
-    if (control == 0xFFFF)
-      out += c;
-    else if (codes)
+    const unsigned char b = static_cast<unsigned char>(text.pointer[i]);
+    const unsigned char control = tables.control[mode][b];
+    if (control == 10)
+      out += static_cast<char>(tables.to[mode][b]);
+    else if (mode)
       out += view(printer_code(control, channel->printer_index));
   }
   return out;

@@ -93,7 +93,7 @@ ResultCode write_line_fields(OutputChannel* channel, const TemplateLine& line, s
   for (std::uint16_t i = 1; !result; ++i) {
     const std::size_t bar = rest.find('|');
     const std::string_view piece = rest.substr(0, bar);
-    if (channel->row == 1) {
+    if (i == 1 && channel->row == 1) {
       // A template may change the page length and width through the device variables.
       channel->lines_per_page = static_cast<std::uint16_t>(state_word_get(sysvar::dev_hig));
       channel->width = static_cast<std::uint16_t>(state_word_get(sysvar::dev_wid));
