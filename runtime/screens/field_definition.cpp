@@ -46,7 +46,7 @@ StringValue item_text(StringValue item) {
   return StringValue{item.pointer, p.text_end};
 }
 
-// Part 1 split into its position prefix «{row,column}» and the label expression behind the last "}".
+// An item's first part (its label) split into its position prefix «{row,column}» and the label expression behind the last "}".
 void split_label_part(StringValue part, std::uint16_t* row, std::uint16_t* column, StringValue* label) {
   *row = 0;
   *column = 0;

@@ -73,7 +73,7 @@ ResultCode parse_field_item(StringValue item, std::uint16_t field_number, std::u
 std::uint16_t field_item_count(StringValue field_list);
 // Item n (1-based) of a field list, without its position keywords.
 StringValue field_item(StringValue field_list, std::uint16_t n);
-// Part p (1..5) of an item (empty when absent).
+// The p-th ":" part (1..5) of an item (empty when absent).
 StringValue field_item_part(StringValue item, std::uint16_t p);
 // Number of ":" parts of an item (1..5).
 std::uint16_t field_item_part_count(StringValue item);
