@@ -1,6 +1,5 @@
 #include "runtime/mant/accept_program.h"
 
-#include "platform/ui/ui.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/hook_table.h"
 #include "runtime/core/last_error.h"
@@ -38,13 +37,9 @@ ResultCode filelocate_screen_action(std::uint16_t action) {
   return maintenance_action(action_code(action::maintenance, static_cast<std::uint8_t>(action)));
 }
 
-// F1 in any form: the field help menu of the current field. The help puts the focus back itself (its
-// windows may have moved the form table), so a success answers 1 and the form layer leaves the focus.
+// F1 in any form: the field help menu of the current field.
 constexpr std::uint16_t kFieldHelpHook = 5;
-ResultCode field_help_hook(std::uint16_t) {
-  ResultCode code = field_help(current_form(), nullptr);
-  return code == 0 ? 1 : code;
-}
+ResultCode field_help_hook(std::uint16_t) { return field_help(current_form(), nullptr); }
 
 }  // namespace
 
@@ -73,9 +68,6 @@ ResultCode run_accept_program(StringValue reference, std::uint16_t hook) {
 }
 
 ResultCode run_program_module(std::uint16_t kind, StringValue arguments) {
-  // A field of the calling form lets the focus go now, while its own form is current: its leaving
-  // check must not run once the new form is current.
-  ui_set_focus(0);
   if (kind == module_kind_number::mant_main) return open_maintenance_window(arguments, kMantMainFlags, 0);
   const FormInstance* form = form_get(current_form());
   if (form && form->current_field) {

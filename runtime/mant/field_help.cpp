@@ -145,8 +145,6 @@ ResultCode field_help(std::uint16_t form_number, MenuPositionFunction position) 
     ModuleText parsed = module_kind(module);
     code = string_value_code(module);
     if (code == 0 && parsed.kind == module_kind_number::accept) {
-      // The field lets the focus go now, while its own form is current, not once the calculator's is.
-      ui_set_focus(0);
       AcceptResult result = accept_form(list_item(captions, ',', choice), parsed.arguments, true);
       switch_form(static_cast<std::int16_t>(form_number));
       if (result.code == 0 && result.values.pointer && result.values.length) {

@@ -1,7 +1,6 @@
 // The search form of maintenance screens: one comparison field per field of
 // the main data file; the condition the form collects is searched from the
 // first record on.
-#include "platform/ui/ui.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
@@ -67,8 +66,6 @@ ResultCode find_record() {
     work_stack_release(mark);
     return string_value_code(definition);
   }
-  // The screen's field lets the focus go now, while its own form is current, not once the search form's is.
-  ui_set_focus(0);
   AcceptResult answer = accept_form(message_text(sv("0096")), definition, true);
   // The search form's instance may have moved the form table: the screen's instance is looked up again.
   switch_form(static_cast<std::int16_t>(number));

@@ -128,6 +128,7 @@ std::uint16_t key_class_flags(std::uint16_t key_class) {
 }
 
 ResultCode default_form_action(ActionCode code) {
+  const std::uint16_t form_number = current_form();
   FormInstance* form = current_instance();
   ScreenRecord* screen = screen_record_get(current_screen());
   if (!form || !screen) return 0;
@@ -215,7 +216,9 @@ ResultCode default_form_action(ActionCode code) {
   }
   if (result == rc::data_error) result = 0;
   if (result < 128) result = static_cast<ResultCode>(result & ~16);
-  if (result == 0 && !form_get(current_form())) return 0;
+  // A handler step may have run another form (the help hook, a window): the table may have moved.
+  form = form_get(form_number);
+  if (result == 0 && (!form || current_form() != form_number)) return 0;
   if (result == 0 && form->current_field && action != action::first_focus) focus_field(form->current_field);
   return result;
 }

@@ -48,7 +48,8 @@ ResultCode dispatch_screen_action(WindowHandle window, ActionCode code) {
   if (!form_get(form)) form = current_form();
   FormInstance* instance = form_get(form);
   if (!instance || (!instance->action_handler && !(instance->flags & form_flag::no_handler))) return rc::nothing;
-  if (form != current_form()) switch_form(static_cast<std::int16_t>(form));
+  const std::uint16_t previous = current_form();
+  if (form != previous) switch_form(static_cast<std::int16_t>(form));
   std::uint8_t action = action_of(code);
   std::int16_t last_key = state_word_get(sysvar::last_key);
   std::uint16_t field = field_of(window);
@@ -78,6 +79,9 @@ ResultCode dispatch_screen_action(WindowHandle window, ActionCode code) {
       refocusing = true;
       focus_field(field);
       refocusing = false;
+    } else if (result <= 121 && previous != form && form_get(previous)) {
+      // The focus left for another form's window, which may already be the current form: it stays so.
+      switch_form(static_cast<std::int16_t>(previous));
     }
     return result > 121 ? result : 0;
   } else {
