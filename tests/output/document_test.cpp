@@ -242,3 +242,34 @@ TEST_F(DocumentCalls, DocumentSpecificationParts) {
 }
 
 }  // namespace
+
+namespace {
+
+class PageLimits : public DocumentTest {
+ protected:
+  static std::string Crlfs(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\r\n";
+    return s;
+  }
+};
+
+TEST_F(PageLimits, DetailRowsStopTwoAboveTheNextFixedRowLine) {
+  for (int i = 1; i <= 8; ++i) Insert("0005", std::to_string(i), "R" + std::to_string(i), "1");
+  Find("0005");
+  Template("T.PDC", {"01001Head\x17", "00001\\\\\x19TEXT{lines}", "08001Total\x17"});
+  ASSERT_EQ(Print("T.PDC", "/LP=10"), 0);
+  // Rows 2 to 6 hold records (the total stands on row 8); page 2 takes the rest, then the total.
+  EXPECT_EQ(read("out.txt"), "Head\r\nR1\r\nR2\r\nR3\r\nR4\r\nR5" + Crlfs(5) + "Head\r\nR6\r\nR7\r\nR8" + Crlfs(4) +
+                                 "Total" + Crlfs(3));
+}
+
+TEST_F(PageLimits, BreakSwitchStartsANewPageAfterEachRecord) {
+  for (int i = 1; i <= 3; ++i) Insert("0005", std::to_string(i), "R" + std::to_string(i), "1");
+  Find("0005");
+  Template("T.PDC", {"01001Head\x17", "00001\\\\\x19TEXT{lines} /BREAK$=1"});
+  ASSERT_EQ(Print("T.PDC", "/LP=5"), 0);
+  EXPECT_EQ(read("out.txt"), "Head\r\nR1" + Crlfs(4) + "Head\r\nR2" + Crlfs(4) + "Head\r\nR3" + Crlfs(4));
+}
+
+}  // namespace
