@@ -9,6 +9,7 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/file_set.h"
+#include "runtime/data/program_params.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/data/update_relations.h"
 #include "runtime/expr/placeholder_expand.h"
@@ -18,11 +19,11 @@
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/mant/maintenance_state.h"
 #include "runtime/mant/program_file.h"
-#include "runtime/data/program_params.h"
 #include "runtime/mant/scanner_input.h"
 #include "runtime/screens/accept_form.h"
 #include "runtime/screens/form_fields.h"
 #include "runtime/screens/form_table.h"
+#include "runtime/screens/form_window.h"
 #include "runtime/screens/screen_build.h"
 #include "runtime/screens/screen_file.h"
 #include "runtime/startup/error_report.h"
@@ -33,7 +34,6 @@
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_create.h"
 #include "runtime/win/window_kind.h"
-#include "runtime/screens/form_window.h"
 #include "runtime/win/window_stack.h"
 
 namespace {
