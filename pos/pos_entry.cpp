@@ -11,6 +11,7 @@
 #include "pos/pos_hooks.h"
 #include "pos/pos_options.h"
 #include "pos/pos_startup.h"
+#include "pos/till_lock.h"
 #include "pos/till_script.h"
 #include "pos/till_window.h"
 #include "runtime/core/memory_pool.h"
@@ -65,7 +66,10 @@ int pos_main(int argc, const char* const* argv) {
     code = runtime_start(nullptr, kCommandLineText, line, nullptr, sv(kPosIdentifier), sv(kPosDescription),
                          kPosStartOptions, pos_application_event);
   if (code) {
+    // The box is gone with the display; a till refused for its folder also says so on stderr.
+    if (!till_lock_refusal().empty()) std::fprintf(stderr, "tallyra: %s\n", till_lock_refusal().c_str());
     runtime_shutdown();
+    release_till_lock();
     ui_shutdown();
     return code;
   }

@@ -2,6 +2,7 @@
 
 #include "pos/pos_constants.h"
 #include "pos/pos_messages.h"
+#include "pos/till_lock.h"
 #include "pos/till_password.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
@@ -170,14 +171,19 @@ ResultCode pos_application_event(std::uint16_t event) {
   switch (event & 0xF) {
     case 2: {
       pos_load_language_messages();
-      ResultCode code = load_pos_configuration();
+      // A second till on the folder is refused before it marks the run or offers a recovery.
+      ResultCode code = hold_till_lock();
+      if (!code) code = load_pos_configuration();
       if (!code) code = convert_device_code_variables();
       if (!code) code = secure_admin_password();
       if (!code) code = mark_run_started();
       return code;
     }
-    case 3:
-      return run_state() != 0 ? set_run_state('0') : 0;
+    case 3: {
+      ResultCode code = run_state() != 0 ? set_run_state('0') : 0;
+      release_till_lock();
+      return code;
+    }
     default:
       return 0;
   }
