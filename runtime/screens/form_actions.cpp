@@ -29,7 +29,8 @@ FormInstance* current_instance() { return form_get(current_form()); }
 // ON_CANCEL$ or ON_CONFIRM$, then the exit hook; the first non-zero of the step, else the hook's answer,
 // else the default.
 ResultCode end_form(const char* option, ActionCode code, ResultCode default_result, bool confirming) {
-  FormInstance* form = current_instance();
+  const std::uint16_t number = current_form();
+  FormInstance* form = form_get(number);
   if (!form) return default_result;
   ResultCode step = 0;
   StringValue expression = screen_option(sv(option));
@@ -54,7 +55,8 @@ ResultCode end_form(const char* option, ActionCode code, ResultCode default_resu
     }
     work_stack_release(mark);
   }
-  form = current_instance();
+  // The expression may have run another form: the record is looked up again by its number.
+  form = form_get(number);
   ResultCode result = default_result;
   if (form && form->exit_hook) result = form->exit_hook(code);
   if (step) result = step;

@@ -60,7 +60,7 @@ ResultCode dispatch_screen_action(WindowHandle window, ActionCode code) {
       // The focus goes back first, so that the refusal's message box hands it back to that field when
       // it closes (and does not start the same check again).
       focus_field(current);
-      if (form_get(form)) call_handler(instance, action_code(kAlarmAction, 0));
+      if (FormInstance* again = form_get(form)) call_handler(again, action_code(kAlarmAction, 0));
       return 126;
     }
     FieldRecord* f = field_record(field);
