@@ -159,4 +159,25 @@ TEST_F(FilledMaintenanceScreen, ScannedCodeFromASerialLineFindsTheArticle) {
   EXPECT_EQ(name, "Banana");
 }
 
+TEST_F(FilledMaintenanceScreen, AScannerPortThatCannotOpenIsReportedAndTheScreenRuns) {
+  {
+    StackMark mark = work_stack_mark();
+    ASSERT_EQ(variable_assign(sv("COM3$"), sv((folder_ + "/no-such-line").c_str())), 0);
+    ASSERT_EQ(expression_execute(sv("CHKSCAN=1")), 0);
+    work_stack_release(mark);
+  }
+  Options("SCANDEF$='COM3:9600,8,N,1'");
+  std::string name;
+  ui_driver_wait_top("Alerta de Mensaje Fatal");  // 172 with the port definition
+  ui_driver_click_id(kAnswerOk);
+  ui_driver_wait_top(kTitle);
+  Search("C3");
+  Read(kName, &name);
+  ui_driver_close_active();
+  EXPECT_EQ(Open(), 0);
+  Collect();
+  EXPECT_EQ(name, "Cherry");
+  EXPECT_EQ(state_word_get(sysvar::serial), 0);
+}
+
 }  // namespace
