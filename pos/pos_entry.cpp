@@ -73,6 +73,7 @@ int pos_main(int argc, const char* const* argv) {
     ui_shutdown();
     return code;
   }
+  set_print_layout(options.print_layout);
   ResultCode main_result = build_main_window(sv(kPosMainWindow));
   int exit_code = runtime_finish(pos_application_event, main_result);
   if (!options.script.empty()) {

@@ -9,6 +9,8 @@ bool parse_pos_options(int argc, const char* const* argv, PosOptions* options, s
     bool has_value = i + 1 < argc;
     if (i > 0 && !std::strcmp(arg, "--headless")) {
       options->headless = true;
+    } else if (i > 0 && !std::strcmp(arg, "--print-layout")) {
+      options->print_layout = true;
     } else if (i > 0 && !std::strcmp(arg, "--size")) {
       int w = 0, h = 0;
       char rest = 0;

@@ -4,6 +4,7 @@
 //   --size WxH          the screen size (320x240 to 8192x8192)
 //   --script FILE       plays an input script against the till window (headless display)
 //   --screenshots DIR   the folder that the script's screenshot steps write into
+//   --print-layout      writes the screen rectangle of each control and then "ready" on standard output
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct PosOptions {
   int width = 0, height = 0;
   std::string script;
   std::string screenshots;
+  bool print_layout = false;
   std::vector<const char*> runtime_arguments;  // argv[0] and every option that is not the till's
 };
 

@@ -4,6 +4,8 @@
 // window's loop ends, on every path. A build failure destroys what was built and returns its code.
 #include "pos/till_window.h"
 
+#include <cstdio>
+
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
 #include "pos/till_close.h"
@@ -54,6 +56,22 @@ constexpr std::uint16_t kDisplayWidths[3] = {10, 10, 24};
 WindowHandle g_window = 0;
 GfxBrush g_brush = 0;
 bool g_fixed_size = false;
+bool g_print_layout = false;
+
+void print_layout(WindowHandle window) {
+  GfxRect w = ui_get_window_rect(window);
+  std::printf("window %d %d %d %d\n", w.left, w.top, w.right, w.bottom);
+  WindowHandle children[256];
+  std::int32_t count = ui_get_children(window, children, 256);
+  for (std::int32_t i = 0; i < count && i < 256; ++i) {
+    GfxRect r = ui_get_window_rect(children[i]);
+    std::printf("control %u %d %d %d %d\n", ui_get_id(children[i]), r.left, r.top, r.right, r.bottom);
+  }
+  std::int32_t caption = ui_system_metric(metric::cy_caption);
+  GfxPoint client = ui_client_to_screen(window, GfxPoint{0, 0});
+  std::printf("close %d %d\nready\n", w.right - 2 - caption / 2, client.y - caption / 2);
+  std::fflush(stdout);
+}
 
 WindowProcedure g_button_procedure = nullptr;
 WindowProcedure g_list_procedure = nullptr;
@@ -169,6 +187,8 @@ ResultCode open_program_block(StringValue descriptor, bool* pushed) {
 }
 }  // namespace
 
+void set_print_layout(bool on) { g_print_layout = on; }
+
 WindowHandle till_window() { return g_window; }
 
 void capture_scanner_input(WindowHandle control) {
@@ -242,6 +262,11 @@ ResultCode till_screen_action(ActionCode code) {
       }
       return 0;
     case action::first_focus:
+      // Shown and placed now: the layout that a test clicks on.
+      if (g_print_layout && g_window) {
+        ui_flush_screen();
+        print_layout(g_window);
+      }
       if (state_word_test(sysvar::user03, till_flag::welcome_pending)) {
         state_word_flag(sysvar::user03, till_flag::welcome_pending, false);
         StackMark mark = work_stack_mark();

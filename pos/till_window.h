@@ -11,6 +11,9 @@
 // Builds, shows and runs the till window of a program reference ("TPMAIN,1,0,0,2,5") until it is
 // closed; the first failing code of the build (164 when the program block is missing), else 0.
 ResultCode build_main_window(StringValue descriptor);
+// Before the loop starts, the screen rectangles of the window ("window L T R B"), of its close box
+// ("close X Y") and of each control ("control ID L T R B") go to standard output, then "ready".
+void set_print_layout(bool on);
 // The till window while it exists, else 0.
 WindowHandle till_window();
 // The window's screen action handler: close requests, keys, article buttons and focus changes.

@@ -15,7 +15,7 @@
 
 namespace {
 const std::string kDrawer("\x1b\x70\x00\x19\xfa", 5);
-const std::string kCut("\x1bi", 2);
+const std::string kCut("\x1d\x56\x42\x00", 4);
 
 class ShopDay : public RuntimeFixture {
  protected:
