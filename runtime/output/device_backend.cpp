@@ -31,7 +31,10 @@ bool spooler_printer_exists(StringValue name) {
     std::string destination;
     return print_default_destination(&destination) == print_code::ok;
   }
-  return print_destination_exists(sv_view(name));
+  // A name with a folder separator, a blank or "#" cannot be a destination: nothing is asked.
+  const std::string_view text = sv_view(name);
+  if (text.find_first_of("\\/ #") != std::string_view::npos) return false;
+  return print_destination_exists(text);
 }
 
 ResultCode device_backend_open(OutputChannel* channel, StringValue resolved_name, StringValue document_name) {

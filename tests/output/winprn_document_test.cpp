@@ -71,6 +71,16 @@ TEST_F(PrinterDocument, WinprnDrawsTheDocumentIntoAPdfOnTheChosenQueue) {
   EXPECT_NE(text.find("Eggs 2.10"), std::string::npos) << text;
 }
 
+TEST_F(PrinterDocument, DestinationsAreSpoolerPrintersWithTheCompatibilityBit) {
+  Run("LPT1$='ticket';LPT2$='nowhere'");
+  EXPECT_EQ(classify_device(sv("ticket")), 0x90);
+  EXPECT_EQ(classify_device(sv("folder\\ticket")), 0x81);  // a path is never a destination
+  EXPECT_EQ(classify_device(sv("LPT1")), 0xD4);              // a raw printer with control codes
+  EXPECT_EQ(classify_device(sv("LPT2")), 0xC5);              // still a printer port
+  state_word_set(sysvar::sys_compat, 0);
+  EXPECT_EQ(classify_device(sv("ticket")), 0x81);
+}
+
 TEST_F(PrinterDocument, ADestinationNamedAsTheDevicePrintsRaw) {
   NoCurrentFile();
   Template("T.PDC", {"01001Caf\xE9 \x1C" "ok\x17"});
