@@ -32,12 +32,10 @@
 // 4. Write order. A stored record goes to the operating system (file_write)
 //    before the operation returns, and before the in-memory index changes; the
 //    index in memory is then marked changed. The index goes back to disk only
-//    on close, on data_file_flush_index and when its arrays must grow, always
-//    through fs_replace_file (temporary renamed over the old file). On close
-//    and flush the data file is synced first and the index written synced, so
-//    that index never lists a record whose bytes are not on the disk; the
-//    write-back when the arrays grow is not synced (a power cut may then keep
-//    the older index).
+//    on close and on data_file_flush_index, always through fs_replace_file
+//    (temporary renamed over the old file). The data file is synced first and
+//    the index written synced, so that index never lists a record whose bytes
+//    are not on the disk. Growing the index in memory writes nothing.
 //
 // 5. Crash model. A killed process leaves the data file holding every record
 //    whose insert or update had returned, and an index file that is whole (the
@@ -190,7 +188,7 @@ int compare_key(const KeyDefinition* key, const char* record, std::uint16_t leng
 // Compares value with the key of the record at position p of key k's order; a record that cannot
 // be read compares as blanks.
 int compare_at(DataFileControl* cb, const KeyDefinition* key, std::uint32_t p, const char* value, std::uint16_t m) {
-  std::uint32_t n = index_key_array(cb->index, key->number)[p];
+  std::uint32_t n = index_record_at(cb->index, key->number, p);
   const char* record = record_bytes(cb, n, g_scratch);
   if (!record) {
     std::memset(g_scratch, ' ', cb->length);
@@ -199,19 +197,30 @@ int compare_at(DataFileControl* cb, const KeyDefinition* key, std::uint32_t p, c
   return compare_key(key, record, cb->length, value, m);
 }
 
+struct BoundSearch {
+  DataFileControl* cb;
+  const KeyDefinition* key;
+  const char* value;
+  std::uint16_t m;
+  bool upper;
+};
+
+// Whether record n's key lies before the bound: below value (upper: not above it).
+bool before_bound(std::uint32_t n, void* context) {
+  auto* search = static_cast<BoundSearch*>(context);
+  const char* record = record_bytes(search->cb, n, g_scratch);
+  if (!record) {
+    std::memset(g_scratch, ' ', search->cb->length);
+    record = g_scratch;
+  }
+  int c = compare_key(search->key, record, search->cb->length, search->value, search->m);
+  return c > 0 || (search->upper && c == 0);
+}
+
 // First position whose key is not below value (upper: first position whose key is above it).
 std::uint32_t search_bound(DataFileControl* cb, const KeyDefinition* key, const char* value, std::uint16_t m, bool upper) {
-  std::uint32_t lo = 0;
-  std::uint32_t hi = cb->index->live;
-  while (lo < hi) {
-    std::uint32_t mid = lo + (hi - lo) / 2;
-    int c = compare_at(cb, key, mid, value, m);
-    if (c > 0 || (upper && c == 0))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  BoundSearch search{cb, key, value, m, upper};
+  return index_bound(cb->index, key->number, before_bound, &search);
 }
 
 struct SearchResult {
@@ -231,7 +240,6 @@ SearchResult search_find(DataFileControl* cb, const KeyDefinition* key, const ch
 // Position of record n in key k's array, found through the record's key value; kNoRecord when absent.
 std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::uint32_t n, const char* record) {
   IndexArrays* index = cb->index;
-  const std::uint32_t* array = index_key_array(index, key->number);
   if (record) {
     StackMark mark = work_stack_mark();
     if (work_stack_alloc(key->length, 0xFF) == 0) {
@@ -239,7 +247,7 @@ std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::
       key_value_into(key, record, cb->length, value);
       std::uint32_t p = search_bound(cb, key, value, key->length, false);
       for (; p < index->live && compare_at(cb, key, p, value, key->length) == 0; ++p) {
-        if (array[p] == n) {
+        if (index_record_at(index, key->number, p) == n) {
           work_stack_release(mark);
           return p;
         }
@@ -248,22 +256,11 @@ std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::
     work_stack_release(mark);
   }
   // The entry is not where its key says (a record changed behind the index): look everywhere.
-  for (std::uint32_t p = 0; p < index->live; ++p)
-    if (array[p] == n) return p;
-  return kNoRecord;
+  return index_position_of(index, key->number, n);
 }
 
-// Writes the index back and sizes its arrays anew when a slack is used up.
-ResultCode make_room(std::uint16_t file, DataFileControl* cb, bool for_live, bool for_free) {
-  IndexArrays* index = cb->index;
-  bool full = (for_live && index->live >= index->capacity) || (for_free && index->free_count >= index->free_capacity);
-  if (!full) return 0;
-  if (index->changed) {
-    if (index_save(index, sv(cb->index_path), false) != 0) return record_write_failure(file, cb->index_path, index_save_failure_text());
-    index->changed = 0;
-  }
-  return index_resize(&cb->index);
-}
+// Room for one more entry in every key and one more free number (the index may move in memory).
+ResultCode make_room(DataFileControl* cb) { return index_make_room(&cb->index); }
 
 // Writes record n through to the operating system (the cache is updated by the caller).
 ResultCode write_record_file(std::uint16_t file, DataFileControl* cb, std::uint32_t n, const char* bytes) {
@@ -329,7 +326,7 @@ void fill_key_fields(const KeyDefinition* key, char* buffer, std::uint16_t lengt
 // Sets the position and current record from a position of the current key's order.
 void set_position(DataFileControl* cb, std::uint32_t p) {
   cb->position = p;
-  cb->record = (cb->index && p < cb->index->live) ? index_key_array(cb->index, cb->current_key)[p] : kNoRecord;
+  cb->record = (cb->index && p < cb->index->live) ? index_record_at(cb->index, cb->current_key, p) : kNoRecord;
 }
 
 // The current position in the current key's order, recomputed when only the record is known.
@@ -562,39 +559,52 @@ ResultCode data_file_rebuild_index(std::uint16_t file) {
     if (record[0] == kDeletedMark) ++deleted;
     else ++live;
   }
-  IndexArrays* index = index_create(key_count(f), live, deleted);
-  if (!index) return rc::out_of_memory;
-  std::uint32_t* order = index_key_array(index, 1);
-  for (std::uint32_t n = 0; n < cb->record_count; ++n) {
+  IndexArrays* index = index_create(key_count(f), deleted);
+  // The live numbers in record order, and a copy sorted for each key in turn.
+  auto* order = live ? static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, 8u * live)) : nullptr;
+  if (!index || (live && !order)) {
+    index_free(index);
+    if (order) pool_free(owner::index_arrays, order);
+    return rc::out_of_memory;
+  }
+  std::uint32_t* array = order + live;
+  for (std::uint32_t n = 0, at = 0; n < cb->record_count; ++n) {
     const char* record = record_bytes(cb, n, g_scratch);
     if (record[0] == kDeletedMark) index_free_numbers(index)[index->free_count++] = n;
-    else order[index->live++] = n;
+    else order[at++] = n;
   }
   IndexArrays* old = cb->index;
-  cb->index = index;
-  for (std::uint16_t k = 1; k <= index->keys; ++k) {
+  ResultCode failed = 0;
+  for (std::uint16_t k = 1; k <= index->keys && failed == 0; ++k) {
     const KeyDefinition* key = key_definition(f, k);
-    std::uint32_t* array = index_key_array(index, k);
-    if (k > 1) std::memcpy(array, order, 4ull * index->live);
-    if (!key) continue;
-    StackMark mark = work_stack_mark();
-    bool cached = cb->cache.bytes && cb->cache.count == cb->record_count;
-    char* other = cached ? nullptr : const_cast<char*>(work_stack_fill(cb->length, ' ').pointer);
-    char* left_key = const_cast<char*>(work_stack_fill(key->length, ' ').pointer);
-    if (!left_key || (!cached && !other)) {
+    if (live) std::memcpy(array, order, 4ull * live);
+    if (key) {
+      StackMark mark = work_stack_mark();
+      bool cached = cb->cache.bytes && cb->cache.count == cb->record_count;
+      char* other = cached ? nullptr : const_cast<char*>(work_stack_fill(cb->length, ' ').pointer);
+      char* left_key = const_cast<char*>(work_stack_fill(key->length, ' ').pointer);
+      if (!left_key || (!cached && !other)) {
+        work_stack_release(mark);
+        failed = rc::out_of_memory;
+        break;
+      }
+      std::stable_sort(array, array + live, [&](std::uint32_t a, std::uint32_t b) {
+        const char* left = cached ? record_cache_get(&cb->cache, a) : record_bytes(cb, a, other);
+        key_value_into(key, left, cb->length, left_key);
+        const char* right = cached ? record_cache_get(&cb->cache, b) : record_bytes(cb, b, g_scratch);
+        return compare_key(key, right, cb->length, left_key, key->length) < 0;
+      });
       work_stack_release(mark);
-      index_free(index);
-      cb->index = old;
-      return rc::out_of_memory;
     }
-    std::stable_sort(array, array + index->live, [&](std::uint32_t a, std::uint32_t b) {
-      const char* left = cached ? record_cache_get(&cb->cache, a) : record_bytes(cb, a, other);
-      key_value_into(key, left, cb->length, left_key);
-      const char* right = cached ? record_cache_get(&cb->cache, b) : record_bytes(cb, b, g_scratch);
-      return compare_key(key, right, cb->length, left_key, key->length) < 0;
-    });
-    work_stack_release(mark);
+    failed = index_set_key(&index, k, array, live);
   }
+  if (order) pool_free(owner::index_arrays, order);
+  if (failed != 0) {
+    index_free(index);
+    return failed;
+  }
+  index->live = live;
+  cb->index = index;
   index->changed = 1;
   index_free(old);
   cb->position = kNoRecord;
@@ -687,8 +697,8 @@ ResultCode data_file_seek_key(std::uint16_t file, std::uint16_t key, StringValue
   if (string_value_code(value) != 0) return string_value_code(value);
   StringValue wanted = search_value(value, definition);
   SearchResult found = search_find(cb, definition, wanted.pointer, wanted.length);
-  std::uint32_t record = (cb->index && found.position < cb->index->live) ? index_key_array(cb->index, key)[found.position]
-                                                                         : kNoRecord;
+  std::uint32_t record =
+      (cb->index && found.position < cb->index->live) ? index_record_at(cb->index, key, found.position) : kNoRecord;
   if (key == cb->current_key) {
     set_position(cb, found.position);
   } else {
@@ -713,7 +723,7 @@ ResultCode data_file_insert(std::uint16_t file) {
   if (!cb) return failure;
   if (!record_buffer_bytes(f)) return rc::file_not_init;
   ResultCode code = 0;
-  if (cb->index) code = make_room(f, cb, true, false);
+  if (cb->index) code = make_room(cb);
   if (code != 0) return code;
   char* buffers = record_buffer_bytes(f);
   if (!cb->index) {
@@ -769,7 +779,7 @@ ResultCode data_file_insert(std::uint16_t file) {
     char* value = definition ? key_copy(definition, buffers, cb->length) : nullptr;
     if (value) {
       std::uint32_t first = search_bound(cb, definition, value, definition->length, false);
-      if (first < index->live && index_key_array(index, cb->current_key)[first] != number) status = data_status::duplicate;
+      if (first < index->live && index_record_at(index, cb->current_key, first) != number) status = data_status::duplicate;
     }
     work_stack_release(mark);
   }
@@ -788,6 +798,7 @@ ResultCode data_file_update(std::uint16_t file) {
   std::uint32_t number = cb->record;
   if (number == kNoRecord || number >= cb->record_count)
     return record_error(1, origin::data_file, rc::file_out_of_bounds, rc::file_out_of_bounds);
+  if (cb->index && make_room(cb) != 0) return rc::out_of_memory;
   StackMark mark = work_stack_mark();
   char* old = stored_copy(cb, number);
   if (!old) {
@@ -836,7 +847,7 @@ ResultCode data_file_delete(std::uint16_t file, std::uint16_t flags) {
   std::uint32_t number = cb->record;
   if (!cb->index || number == kNoRecord || number >= cb->record_count)
     return record_error(1, origin::data_file, rc::file_out_of_bounds, rc::file_out_of_bounds);
-  ResultCode code = make_room(f, cb, false, true);
+  ResultCode code = make_room(cb);
   if (code != 0) return code;
   std::uint32_t position = current_position(f, cb);
   StackMark mark = work_stack_mark();
@@ -860,9 +871,7 @@ ResultCode data_file_delete(std::uint16_t file, std::uint16_t flags) {
     if (definition) {
       p = locate_record(cb, definition, number, old);
     } else {
-      const std::uint32_t* array = index_key_array(index, k);
-      for (std::uint32_t i = 0; i < index->live && p == kNoRecord; ++i)
-        if (array[i] == number) p = i;
+      p = index_position_of(index, k, number);
     }
     if (p != kNoRecord) {
       index_remove_at(index, k, p);
@@ -941,7 +950,7 @@ ResultCode data_file_update_range(std::uint16_t file, std::uint16_t key, StringV
     cb->position = saved_position;
     cb->record = saved_record;
     if (saved_position != kNoRecord && saved_record != kNoRecord && cb->index &&
-        (saved_position >= cb->index->live || index_key_array(cb->index, saved_key)[saved_position] != saved_record))
+        (saved_position >= cb->index->live || index_record_at(cb->index, saved_key, saved_position) != saved_record))
       cb->position = kNoRecord;  // the range moved entries: find the record again when needed
     buffers = record_buffer_bytes(f);
     if (buffers) std::memcpy(buffers, saved_buffers.pointer, saved_buffers.length);
@@ -1020,7 +1029,7 @@ std::uint32_t data_file_current_record(std::uint16_t file) {
 std::uint32_t data_file_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position) {
   DataFileControl* cb = data_file_control(file);
   if (!cb || !cb->index || key == 0 || key > cb->index->keys || position >= cb->index->live) return kNoRecord;
-  return index_key_array(cb->index, key)[position];
+  return index_record_at(cb->index, key, position);
 }
 
 ResultCode data_file_read_record(std::uint16_t file, std::uint32_t record, char* out) {

@@ -9,7 +9,7 @@
 // A stored record is written through to the operating system before the
 // operation returns. The index lives in memory while the file is open and is
 // written back (temporary file renamed over the old one) when it changed, on
-// close, on reload and when its arrays are resized.
+// close and when flushed.
 #include <cstdint>
 
 #include "runtime/core/result_code.h"

@@ -1,10 +1,30 @@
+// The index of a data file: the file layout and, in memory, one counted B+-tree per key.
+//
+// DESIGN NOTES
+//
+// What this module owns: one pool block (owner 13) per open index, laid out as the
+// IndexArrays header, K IndexKeyState entries, the free-number array and the node arena.
+// Nodes are numbered from 1 (0 means none) and addressed by number, so that the block
+// can move when it grows. A released node goes on a list threaded through its first word.
+//
+// Invariants: a leaf holds 1..kLeafRoom record numbers (a root leaf may hold none); an
+// inner node holds 1..kInnerRoom children, and for each its entry count and the record
+// number of its first entry; a key's entries is the sum over its root. Every tree has
+// its leaves at one depth. Nodes are never merged after removals, so a tree is never
+// deeper than the largest it has been (at most log base 21 of that size, plus one).
+// The cursor of a key names the leaf last read by position and that leaf's first
+// position; it is trusted only while its stamp equals the index's, which every insert
+// and removal changes.
+//
+// Bad input: index_load checks the file's size against its header and every record
+// number against the data file's record count before building anything; a file that
+// does not fit gives 136 and no index.
 #include "runtime/data/index_file.h"
 
 #include <bit>
-#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "platform/fs/file_replace.h"
 #include "platform/fs/file_system.h"
@@ -14,11 +34,167 @@ static_assert(std::endian::native == std::endian::little, "index files are littl
 
 namespace {
 
-static_assert(offsetof(IndexArrays, numbers) % 4 == 0);
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::uint32_t kLeafRoom = 126;
+constexpr std::uint32_t kInnerRoom = 42;
+constexpr std::uint32_t kBulkLeaf = 96;    // entries per leaf when a key is built in one go
+constexpr std::uint32_t kBulkInner = 32;   // children per inner node then
+constexpr std::uint32_t kMaxDepth = 24;
 
-std::uint64_t block_bytes(std::uint16_t keys, std::uint32_t capacity, std::uint32_t free_capacity) {
-  return offsetof(IndexArrays, numbers) +
-         4ull * (static_cast<std::uint64_t>(free_capacity) + static_cast<std::uint64_t>(keys) * capacity);
+struct Node {
+  std::uint16_t count;
+  std::uint16_t leaf;
+  union {
+    std::uint32_t numbers[kLeafRoom + 1];
+    struct {
+      std::uint32_t child[kInnerRoom];
+      std::uint32_t size[kInnerRoom];
+      std::uint32_t first[kInnerRoom];
+    } inner;
+  };
+};
+static_assert(sizeof(Node) == 512);
+
+std::uint64_t block_bytes(std::uint16_t keys, std::uint32_t free_capacity, std::uint32_t node_capacity) {
+  std::uint64_t head = sizeof(IndexArrays) + sizeof(IndexKeyState) * static_cast<std::uint64_t>(keys);
+  head = (head + 7) & ~7ull;
+  std::uint64_t numbers = 4ull * free_capacity;
+  numbers = (numbers + 7) & ~7ull;
+  return head + numbers + sizeof(Node) * static_cast<std::uint64_t>(node_capacity);
+}
+
+IndexKeyState* key_state(IndexArrays* index, std::uint16_t key) {
+  return reinterpret_cast<IndexKeyState*>(reinterpret_cast<char*>(index) + sizeof(IndexArrays)) + (key - 1);
+}
+const IndexKeyState* key_state(const IndexArrays* index, std::uint16_t key) {
+  return reinterpret_cast<const IndexKeyState*>(reinterpret_cast<const char*>(index) + sizeof(IndexArrays)) + (key - 1);
+}
+
+// Node number n (1..node_used).
+Node* node(IndexArrays* index, std::uint32_t n) {
+  return reinterpret_cast<Node*>(reinterpret_cast<char*>(index) + index->offset_nodes) + (n - 1);
+}
+const Node* node(const IndexArrays* index, std::uint32_t n) {
+  return reinterpret_cast<const Node*>(reinterpret_cast<const char*>(index) + index->offset_nodes) + (n - 1);
+}
+
+// A fresh block for these capacities, holding a copy of old's contents when given.
+IndexArrays* make_block(std::uint16_t keys, std::uint32_t free_capacity, std::uint32_t node_capacity,
+                        const IndexArrays* old) {
+  std::uint64_t bytes = block_bytes(keys, free_capacity, node_capacity);
+  if (bytes > 0xFFFFFFF0ull) return nullptr;
+  auto* index = static_cast<IndexArrays*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(bytes)));
+  if (!index) return nullptr;
+  std::uint64_t head = (sizeof(IndexArrays) + sizeof(IndexKeyState) * static_cast<std::uint64_t>(keys) + 7) & ~7ull;
+  if (old) {
+    std::memcpy(index, old, head);
+  } else {
+    std::memset(index, 0, head);
+    index->keys = keys;
+  }
+  index->free_capacity = free_capacity;
+  index->node_capacity = node_capacity;
+  index->offset_free = static_cast<std::uint32_t>(head);
+  index->offset_nodes = static_cast<std::uint32_t>(head + ((4ull * free_capacity + 7) & ~7ull));
+  if (old) {
+    std::memcpy(reinterpret_cast<char*>(index) + index->offset_free,
+                reinterpret_cast<const char*>(old) + old->offset_free, 4ull * old->free_count);
+    std::memcpy(reinterpret_cast<char*>(index) + index->offset_nodes,
+                reinterpret_cast<const char*>(old) + old->offset_nodes, sizeof(Node) * static_cast<std::uint64_t>(old->node_used));
+  }
+  return index;
+}
+
+// Grows the block to hold at least free_needed free numbers and nodes_needed more nodes: taken from
+// the arena's unused end only (from_end: a key built in one go takes consecutive nodes), or also
+// from the released ones.
+ResultCode grow(IndexArrays** index, std::uint32_t free_needed, std::uint32_t nodes_needed, bool from_end) {
+  IndexArrays* old = *index;
+  std::uint32_t listed = 0;
+  if (!from_end)
+    for (std::uint32_t n = old->node_free; n != 0 && listed < nodes_needed; n = node(old, n)->numbers[0]) ++listed;
+  std::uint64_t free_capacity = old->free_capacity;
+  while (free_capacity < free_needed) free_capacity = free_capacity * 2 + 64;
+  std::uint64_t node_capacity = old->node_capacity;
+  while (node_capacity - old->node_used + listed < nodes_needed) node_capacity = node_capacity * 2 + 8;
+  if (free_capacity == old->free_capacity && node_capacity == old->node_capacity) return 0;
+  if (free_capacity > 0x3FFFFFFFull || node_capacity > 0x7FFFFFull) return rc::out_of_memory;
+  IndexArrays* fresh = make_block(old->keys, static_cast<std::uint32_t>(free_capacity),
+                                  static_cast<std::uint32_t>(node_capacity), old);
+  if (!fresh) return rc::out_of_memory;
+  pool_free(owner::index_arrays, old);
+  *index = fresh;
+  return 0;
+}
+
+// A node from the released list or the arena's unused end (room was made beforehand).
+std::uint32_t take_node(IndexArrays* index, bool leaf) {
+  std::uint32_t n = index->node_free;
+  if (n != 0) {
+    index->node_free = node(index, n)->numbers[0];
+  } else {
+    n = ++index->node_used;
+  }
+  Node* fresh = node(index, n);
+  fresh->count = 0;
+  fresh->leaf = leaf ? 1 : 0;
+  return n;
+}
+
+void release_node(IndexArrays* index, std::uint32_t n) {
+  node(index, n)->numbers[0] = index->node_free;
+  index->node_free = n;
+}
+
+std::uint32_t first_of(const IndexArrays* index, std::uint32_t n) {
+  const Node* x = node(index, n);
+  if (x->count == 0) return kNone;
+  return x->leaf ? x->numbers[0] : x->inner.first[0];
+}
+
+std::uint32_t total_of(const IndexArrays* index, std::uint32_t n) {
+  const Node* x = node(index, n);
+  if (x->leaf) return x->count;
+  std::uint32_t total = 0;
+  for (std::uint16_t i = 0; i < x->count; ++i) total += x->inner.size[i];
+  return total;
+}
+
+// Depth of key k's tree (1 for a root leaf).
+std::uint32_t depth_of(const IndexArrays* index, std::uint16_t key) {
+  std::uint32_t depth = 1;
+  for (std::uint32_t n = key_state(index, key)->root; !node(index, n)->leaf; n = node(index, n)->inner.child[0]) ++depth;
+  return depth;
+}
+
+// Frees every node of the tree under n.
+void release_tree(IndexArrays* index, std::uint32_t n) {
+  Node* x = node(index, n);
+  if (!x->leaf)
+    for (std::uint16_t i = 0; i < x->count; ++i) release_tree(index, x->inner.child[i]);
+  release_node(index, n);
+}
+
+// Copies the numbers under n into out in order; returns the end.
+std::uint32_t* copy_tree(const IndexArrays* index, std::uint32_t n, std::uint32_t* out) {
+  const Node* x = node(index, n);
+  if (x->leaf) {
+    std::memcpy(out, x->numbers, 4ull * x->count);
+    return out + x->count;
+  }
+  for (std::uint16_t i = 0; i < x->count; ++i) out = copy_tree(index, x->inner.child[i], out);
+  return out;
+}
+
+// Nodes needed to build a tree of count entries in one go.
+std::uint32_t bulk_nodes(std::uint32_t count) {
+  std::uint32_t level = count == 0 ? 1 : (count + kBulkLeaf - 1) / kBulkLeaf;
+  std::uint32_t total = level;
+  while (level > 1) {
+    level = (level + kBulkInner - 1) / kBulkInner;
+    total += level;
+  }
+  return total;
 }
 
 bool read_words(FILE* stream, std::uint32_t* out, std::uint64_t count) {
@@ -37,19 +213,18 @@ bool all_below(const std::uint32_t* words, std::uint32_t count, std::uint32_t li
 
 }  // namespace
 
-std::uint32_t index_room(std::uint32_t n) { return (n / kIndexStep + 1) * kIndexStep; }
-
-IndexArrays* index_create(std::uint16_t keys, std::uint32_t live, std::uint32_t free_count) {
+IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_count) {
   if (keys == 0) keys = 1;
-  std::uint32_t capacity = index_room(live);
-  std::uint32_t free_capacity = index_room(free_count);
-  std::uint64_t bytes = block_bytes(keys, capacity, free_capacity);
-  if (bytes > 0xFFFFFFF0ull) return nullptr;
-  auto* index = static_cast<IndexArrays*>(pool_alloc(owner::index_arrays, static_cast<std::uint32_t>(bytes)));
+  std::uint32_t free_capacity = free_count + 64;
+  IndexArrays* index = make_block(keys, free_capacity, static_cast<std::uint32_t>(keys) * 2u + 8u, nullptr);
   if (!index) return nullptr;
-  index->keys = keys;
-  index->capacity = capacity;
-  index->free_capacity = free_capacity;
+  for (std::uint16_t k = 1; k <= keys; ++k) {
+    IndexKeyState* state = key_state(index, k);
+    state->root = take_node(index, true);
+    state->entries = 0;
+    state->cursor_stamp = 0;
+  }
+  index->stamp = 1;
   return index;
 }
 
@@ -57,25 +232,350 @@ void index_free(IndexArrays* index) {
   if (index) pool_free(owner::index_arrays, index);
 }
 
-std::uint32_t* index_free_numbers(IndexArrays* index) { return index->numbers; }
-
-std::uint32_t* index_key_array(IndexArrays* index, std::uint16_t key) {
-  return index->numbers + index->free_capacity + static_cast<std::uint64_t>(key - 1) * index->capacity;
+std::uint32_t* index_free_numbers(IndexArrays* index) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(index) + index->offset_free);
 }
 
-ResultCode index_resize(IndexArrays** index) {
-  IndexArrays* old = *index;
-  IndexArrays* fresh = index_create(old->keys, old->live, old->free_count);
-  if (!fresh) return rc::out_of_memory;
-  fresh->live = old->live;
-  fresh->free_count = old->free_count;
-  fresh->changed = old->changed;
-  std::memcpy(index_free_numbers(fresh), index_free_numbers(old), 4ull * old->free_count);
-  for (std::uint16_t k = 1; k <= old->keys; ++k)
-    std::memcpy(index_key_array(fresh, k), index_key_array(old, k), 4ull * old->live);
-  index_free(old);
-  *index = fresh;
+ResultCode index_make_room(IndexArrays** index) {
+  IndexArrays* x = *index;
+  std::uint32_t nodes = 0;
+  for (std::uint16_t k = 1; k <= x->keys; ++k) nodes += depth_of(x, k) + 1;
+  return grow(index, x->free_count + 1, nodes, false);
+}
+
+namespace {
+
+// Builds key k's tree in one go from count numbers in order: from numbers, or read from stream
+// (each below limit). Leaves are filled to kBulkLeaf, inner nodes to kBulkInner; the nodes come
+// from the arena's end, so that each level is a run of consecutive node numbers. 145 without
+// memory (the key is then unchanged), 136 when the stream falls short or holds a number at or
+// above limit (the key is then incomplete: the caller drops the index).
+ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t* numbers, FILE* stream,
+                     std::uint32_t count, std::uint32_t limit) {
+  ResultCode code = grow(index, (*index)->free_count, bulk_nodes(count), true);
+  if (code != 0) return code;
+  IndexArrays* x = *index;
+  IndexKeyState* state = key_state(x, key);
+  release_tree(x, state->root);
+  std::uint32_t leaves = count == 0 ? 1 : (count + kBulkLeaf - 1) / kBulkLeaf;
+  std::uint32_t level_start = x->node_used + 1;
+  std::uint32_t done = 0;
+  for (std::uint32_t i = 0; i < leaves; ++i) {
+    Node* leaf = node(x, ++x->node_used);
+    leaf->leaf = 1;
+    std::uint32_t take = count - done < kBulkLeaf ? count - done : kBulkLeaf;
+    if (numbers) {
+      std::memcpy(leaf->numbers, numbers + done, 4ull * take);
+    } else if (!read_words(stream, leaf->numbers, take) || !all_below(leaf->numbers, take, limit)) {
+      leaf->count = 0;
+      state->root = x->node_used;
+      state->entries = 0;
+      return rc::read_error;
+    }
+    leaf->count = static_cast<std::uint16_t>(take);
+    done += take;
+  }
+  std::uint32_t width = leaves;
+  while (width > 1) {
+    std::uint32_t parents = (width + kBulkInner - 1) / kBulkInner;
+    std::uint32_t parent_start = x->node_used + 1;
+    for (std::uint32_t p = 0; p < parents; ++p) {
+      Node* parent = node(x, ++x->node_used);
+      parent->leaf = 0;
+      std::uint32_t from = p * kBulkInner;
+      std::uint32_t to = from + kBulkInner < width ? from + kBulkInner : width;
+      for (std::uint32_t c = from; c < to; ++c) {
+        parent->inner.child[c - from] = level_start + c;
+        parent->inner.size[c - from] = total_of(x, level_start + c);
+        parent->inner.first[c - from] = first_of(x, level_start + c);
+      }
+      parent->count = static_cast<std::uint16_t>(to - from);
+    }
+    level_start = parent_start;
+    width = parents;
+  }
+  state->root = level_start;
+  state->entries = count;
+  ++x->stamp;
   return 0;
+}
+
+}  // namespace
+
+ResultCode index_set_key(IndexArrays** index, std::uint16_t key, const std::uint32_t* numbers, std::uint32_t count) {
+  return build_key(index, key, numbers, nullptr, count, 0);
+}
+
+std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32_t position) {
+  IndexKeyState* state = key_state(index, key);
+  if (position >= state->entries) return kNone;
+  if (state->cursor_stamp == index->stamp && position >= state->cursor_start) {
+    const Node* leaf = node(index, state->cursor_leaf);
+    if (position - state->cursor_start < leaf->count) return leaf->numbers[position - state->cursor_start];
+  }
+  std::uint32_t n = state->root;
+  std::uint32_t start = 0;
+  std::uint32_t p = position;
+  for (const Node* x = node(index, n); !x->leaf; x = node(index, n)) {
+    std::uint16_t i = 0;
+    while (i + 1 < x->count && p >= x->inner.size[i]) {
+      p -= x->inner.size[i];
+      start += x->inner.size[i];
+      ++i;
+    }
+    n = x->inner.child[i];
+  }
+  state->cursor_leaf = n;
+  state->cursor_start = start;
+  state->cursor_stamp = index->stamp;
+  return node(index, n)->numbers[p];
+}
+
+void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* out) {
+  copy_tree(index, key_state(index, key)->root, out);
+}
+
+std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number) {
+  // An in-order walk with an explicit stack of (node, next child).
+  std::uint32_t stack_node[kMaxDepth];
+  std::uint16_t stack_next[kMaxDepth];
+  std::uint32_t depth = 0;
+  std::uint32_t position = 0;
+  stack_node[0] = key_state(index, key)->root;
+  stack_next[0] = 0;
+  depth = 1;
+  while (depth > 0) {
+    const Node* x = node(index, stack_node[depth - 1]);
+    if (x->leaf) {
+      for (std::uint16_t i = 0; i < x->count; ++i)
+        if (x->numbers[i] == number) return position + i;
+      position += x->count;
+      --depth;
+      continue;
+    }
+    if (stack_next[depth - 1] >= x->count) {
+      --depth;
+      continue;
+    }
+    std::uint32_t child = x->inner.child[stack_next[depth - 1]++];
+    if (depth >= kMaxDepth) return kNone;
+    stack_node[depth] = child;
+    stack_next[depth] = 0;
+    ++depth;
+  }
+  return kNone;
+}
+
+std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context) {
+  std::uint32_t n = key_state(index, key)->root;
+  std::uint32_t base = 0;
+  for (const Node* x = node(index, n); !x->leaf; x = node(index, n)) {
+    // The last child whose first entry still lies before the bound holds the bound (or its end does).
+    std::uint16_t lo = 0;
+    std::uint16_t hi = static_cast<std::uint16_t>(x->count - 1);
+    while (lo < hi) {
+      std::uint16_t mid = static_cast<std::uint16_t>((lo + hi + 1) / 2);
+      if (after(x->inner.first[mid], context))
+        lo = mid;
+      else
+        hi = static_cast<std::uint16_t>(mid - 1);
+    }
+    for (std::uint16_t i = 0; i < lo; ++i) base += x->inner.size[i];
+    n = x->inner.child[lo];
+  }
+  const Node* leaf = node(index, n);
+  std::uint32_t lo = 0;
+  std::uint32_t hi = leaf->count;
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo) / 2;
+    if (after(leaf->numbers[mid], context))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return base + lo;
+}
+
+void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t position, std::uint32_t number) {
+  IndexKeyState* state = key_state(index, key);
+  if (position > state->entries) position = state->entries;
+  std::uint32_t path[kMaxDepth];
+  std::uint16_t slot[kMaxDepth];
+  std::uint32_t depth = 0;
+  std::uint32_t n = state->root;
+  std::uint32_t p = position;
+  for (Node* x = node(index, n); !x->leaf; x = node(index, n)) {
+    std::uint16_t i = 0;
+    while (i + 1 < x->count && p > x->inner.size[i]) {
+      p -= x->inner.size[i];
+      ++i;
+    }
+    // At a child's end the entry goes to its end, not to the next child's start.
+    if (p > x->inner.size[i]) p = x->inner.size[i];
+    ++x->inner.size[i];
+    path[depth] = n;
+    slot[depth] = i;
+    ++depth;
+    n = x->inner.child[i];
+  }
+  Node* leaf = node(index, n);
+  std::uint32_t right = 0;  // a node split off to the right, to be linked into the parent
+  if (leaf->count < kLeafRoom) {
+    std::memmove(leaf->numbers + p + 1, leaf->numbers + p, 4ull * (leaf->count - p));
+    leaf->numbers[p] = number;
+    ++leaf->count;
+  } else {
+    right = take_node(index, true);
+    leaf = node(index, n);
+    Node* other = node(index, right);
+    // The full leaf plus the new entry, split in two halves.
+    std::uint32_t merged[kLeafRoom + 1];
+    std::memcpy(merged, leaf->numbers, 4ull * p);
+    merged[p] = number;
+    std::memcpy(merged + p + 1, leaf->numbers + p, 4ull * (leaf->count - p));
+    std::uint32_t total = leaf->count + 1u;
+    std::uint32_t half = total / 2;
+    std::memcpy(leaf->numbers, merged, 4ull * half);
+    leaf->count = static_cast<std::uint16_t>(half);
+    std::memcpy(other->numbers, merged + half, 4ull * (total - half));
+    other->count = static_cast<std::uint16_t>(total - half);
+  }
+  // Upward: fix first numbers and sizes, link split-off nodes, split full parents.
+  std::uint32_t child = n;
+  while (depth > 0) {
+    --depth;
+    std::uint32_t parent_number = path[depth];
+    Node* parent = node(index, parent_number);
+    std::uint16_t i = slot[depth];
+    parent->inner.first[i] = first_of(index, child);
+    std::uint32_t next_right = 0;
+    if (right != 0) {
+      parent->inner.size[i] = total_of(index, child);
+      std::uint32_t right_size = total_of(index, right);
+      std::uint32_t right_first = first_of(index, right);
+      if (parent->count < kInnerRoom) {
+        std::uint16_t at = static_cast<std::uint16_t>(i + 1);
+        std::uint16_t move = static_cast<std::uint16_t>(parent->count - at);
+        std::memmove(parent->inner.child + at + 1, parent->inner.child + at, 4ull * move);
+        std::memmove(parent->inner.size + at + 1, parent->inner.size + at, 4ull * move);
+        std::memmove(parent->inner.first + at + 1, parent->inner.first + at, 4ull * move);
+        parent->inner.child[at] = right;
+        parent->inner.size[at] = right_size;
+        parent->inner.first[at] = right_first;
+        ++parent->count;
+      } else {
+        next_right = take_node(index, false);
+        parent = node(index, parent_number);
+        Node* other = node(index, next_right);
+        std::uint32_t child_list[kInnerRoom + 1], size_list[kInnerRoom + 1], first_list[kInnerRoom + 1];
+        std::uint32_t at = i + 1u;
+        std::uint32_t total = parent->count + 1u;
+        for (std::uint32_t j = 0, s = 0; j < total; ++j) {
+          if (j == at) {
+            child_list[j] = right;
+            size_list[j] = right_size;
+            first_list[j] = right_first;
+          } else {
+            child_list[j] = parent->inner.child[s];
+            size_list[j] = parent->inner.size[s];
+            first_list[j] = parent->inner.first[s];
+            ++s;
+          }
+        }
+        std::uint32_t half = total / 2;
+        for (std::uint32_t j = 0; j < half; ++j) {
+          parent->inner.child[j] = child_list[j];
+          parent->inner.size[j] = size_list[j];
+          parent->inner.first[j] = first_list[j];
+        }
+        parent->count = static_cast<std::uint16_t>(half);
+        for (std::uint32_t j = half; j < total; ++j) {
+          other->inner.child[j - half] = child_list[j];
+          other->inner.size[j - half] = size_list[j];
+          other->inner.first[j - half] = first_list[j];
+        }
+        other->count = static_cast<std::uint16_t>(total - half);
+      }
+    }
+    right = next_right;
+    child = parent_number;
+  }
+  if (right != 0) {
+    // The root split: a new root over both halves.
+    std::uint32_t old_root = state->root;
+    std::uint32_t top = take_node(index, false);
+    Node* root = node(index, top);
+    root->count = 2;
+    root->inner.child[0] = old_root;
+    root->inner.size[0] = total_of(index, old_root);
+    root->inner.first[0] = first_of(index, old_root);
+    root->inner.child[1] = right;
+    root->inner.size[1] = total_of(index, right);
+    root->inner.first[1] = first_of(index, right);
+    state->root = top;
+  }
+  ++state->entries;
+  ++index->stamp;
+}
+
+void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t position) {
+  IndexKeyState* state = key_state(index, key);
+  if (position >= state->entries) return;
+  std::uint32_t path[kMaxDepth];
+  std::uint16_t slot[kMaxDepth];
+  std::uint32_t depth = 0;
+  std::uint32_t n = state->root;
+  std::uint32_t p = position;
+  for (Node* x = node(index, n); !x->leaf; x = node(index, n)) {
+    std::uint16_t i = 0;
+    while (i + 1 < x->count && p >= x->inner.size[i]) {
+      p -= x->inner.size[i];
+      ++i;
+    }
+    --x->inner.size[i];
+    path[depth] = n;
+    slot[depth] = i;
+    ++depth;
+    n = x->inner.child[i];
+  }
+  Node* leaf = node(index, n);
+  std::memmove(leaf->numbers + p, leaf->numbers + p + 1, 4ull * (leaf->count - p - 1));
+  --leaf->count;
+  // Upward: an emptied node leaves its parent; the others pass their first number up.
+  bool emptied = leaf->count == 0 && depth > 0;
+  std::uint32_t child = n;
+  while (depth > 0) {
+    --depth;
+    Node* parent = node(index, path[depth]);
+    std::uint16_t i = slot[depth];
+    if (emptied) {
+      release_node(index, child);
+      std::uint16_t move = static_cast<std::uint16_t>(parent->count - i - 1);
+      std::memmove(parent->inner.child + i, parent->inner.child + i + 1, 4ull * move);
+      std::memmove(parent->inner.size + i, parent->inner.size + i + 1, 4ull * move);
+      std::memmove(parent->inner.first + i, parent->inner.first + i + 1, 4ull * move);
+      --parent->count;
+      emptied = parent->count == 0 && depth > 0;
+    } else {
+      parent->inner.first[i] = first_of(index, child);
+    }
+    child = path[depth];
+  }
+  // A root left with one child gives way to it; an emptied root becomes an empty leaf.
+  for (;;) {
+    Node* root = node(index, state->root);
+    if (root->leaf) break;
+    if (root->count == 0) {
+      root->leaf = 1;
+      break;
+    }
+    if (root->count != 1) break;
+    std::uint32_t only = root->inner.child[0];
+    release_node(index, state->root);
+    state->root = only;
+  }
+  --state->entries;
+  ++index->stamp;
 }
 
 ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record_count, IndexArrays** index) {
@@ -85,7 +585,7 @@ ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record
   FILE* stream = nullptr;
   if (fs_size(sv_view(path), &size) != fs_code::ok || size == 0 ||
       fs_open_stream(sv_view(path), "rb", &stream) != fs_code::ok) {
-    *index = index_create(keys, 0, 0);
+    *index = index_create(keys, 0);
     return *index ? 0 : rc::out_of_memory;
   }
   std::uint32_t header[2] = {0, 0};
@@ -98,25 +598,23 @@ ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record
     code = rc::read_error;
   IndexArrays* loaded = nullptr;
   if (code == 0) {
-    loaded = index_create(keys, live, free_count);
+    loaded = index_create(keys, free_count);
     if (!loaded) code = rc::out_of_memory;
   }
   if (code == 0) {
-    loaded->live = live;
     loaded->free_count = free_count;
     if (!read_words(stream, index_free_numbers(loaded), free_count) ||
         !all_below(index_free_numbers(loaded), free_count, record_count))
       code = rc::read_error;
-    for (std::uint16_t k = 1; code == 0 && k <= keys; ++k)
-      if (!read_words(stream, index_key_array(loaded, k), live) ||
-          !all_below(index_key_array(loaded, k), live, record_count))
-        code = rc::read_error;
+    for (std::uint16_t k = 1; code == 0 && k <= keys; ++k) code = build_key(&loaded, k, nullptr, stream, live, record_count);
+    loaded->live = live;
   }
   std::fclose(stream);
   if (code != 0) {
     index_free(loaded);
     return code;
   }
+  loaded->changed = 0;
   *index = loaded;
   return 0;
 }
@@ -126,39 +624,31 @@ std::uint64_t index_file_size(const IndexArrays* index) {
 }
 
 namespace {
-// The index file's content: the header, the free numbers, the key arrays.
+// Writes the leaves under n in order.
+bool write_tree(FILE* stream, const IndexArrays* index, std::uint32_t n) {
+  const Node* x = node(index, n);
+  if (x->leaf) return write_words(stream, x->numbers, x->count);
+  for (std::uint16_t i = 0; i < x->count; ++i)
+    if (!write_tree(stream, index, x->inner.child[i])) return false;
+  return true;
+}
+
+// The index file's content: the header, the free numbers, the key orders.
 bool write_index(FILE* stream, void* context) {
   auto* index = static_cast<IndexArrays*>(context);
   std::uint32_t header[2] = {index->free_count, index->live};
   bool written = write_words(stream, header, 2) && write_words(stream, index_free_numbers(index), index->free_count);
-  for (std::uint16_t k = 1; written && k <= index->keys; ++k)
-    written = write_words(stream, index_key_array(index, k), index->live);
+  for (std::uint16_t k = 1; written && k <= index->keys; ++k) written = write_tree(stream, index, key_state(index, k)->root);
   return written;
 }
+
+FsCode g_save_failure = fs_code::ok;  // the cause of the last index_save that failed
 }  // namespace
 
-namespace {
-std::string g_save_failure;  // the system's text for the cause of the last index_save that failed
-}  // namespace
-
-const char* index_save_failure_text() { return g_save_failure.c_str(); }
+const char* index_save_failure_text() { return fs_code_text(g_save_failure); }
 
 ResultCode index_save(const IndexArrays* index, StringValue path, bool sync) {
   FsCode code = fs_replace_file(sv_view(path), write_index, const_cast<IndexArrays*>(index), sync);
-  if (code != fs_code::ok) {
-    const char* os_text = fs_last_os_error_text(code);
-    g_save_failure = os_text[0] ? os_text : fs_code_text(code);
-  }
+  if (code != fs_code::ok) g_save_failure = code;
   return code == fs_code::ok ? 0 : rc::write_error;
-}
-
-void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t position, std::uint32_t number) {
-  std::uint32_t* array = index_key_array(index, key);
-  std::memmove(array + position + 1, array + position, 4ull * (index->live - position));
-  array[position] = number;
-}
-
-void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t position) {
-  std::uint32_t* array = index_key_array(index, key);
-  std::memmove(array + position, array + position + 1, 4ull * (index->live - position - 1));
 }

@@ -6,36 +6,66 @@
 // numbers in ascending order of that key's value. An empty or missing file reads
 // as N = 0 and F = 0.
 //
-// In memory: one pool block (owner 13) holding the header below, the free
-// numbers and K arrays, each sized in steps of 64 entries: room for
-// (n / 64 + 1) * 64 entries, so that a slack of free slots follows the entries.
+// In memory: one pool block (owner 13) holding the header below, a state per key,
+// the free numbers and an arena of fixed-size nodes. Each key's order is a counted
+// B+-tree of those nodes: leaves hold record numbers in order, inner nodes hold for
+// each child its node number, the count of entries under it and its first record
+// number. Reading, inserting and removing the entry at a position, and searching
+// by key value, each walk one path from the root: O(log n) at any size. The arena
+// and the free-number array grow by doubling (index_make_room, which may move the
+// block); an insert or removal after index_make_room returned 0 cannot fail.
 #include <cstdint>
 
 #include "runtime/core/result_code.h"
 #include "runtime/core/string_value.h"
 
-constexpr std::uint32_t kIndexStep = 64;
+struct IndexKeyState {
+  std::uint32_t root;          // node number of the tree's root (a leaf while small)
+  std::uint32_t entries;       // entries in the tree
+  std::uint32_t cursor_leaf;   // the leaf last read by position ...
+  std::uint32_t cursor_start;  // ... and the position of its first entry
+  std::uint32_t cursor_stamp;  // valid while equal to the index's stamp
+};
 
 struct IndexArrays {
   std::uint32_t live;           // N
   std::uint32_t free_count;     // F
-  std::uint32_t capacity;       // room of each key array
   std::uint32_t free_capacity;  // room of the free-number array
+  std::uint32_t node_capacity;  // nodes in the arena
+  std::uint32_t node_used;      // nodes handed out at least once
+  std::uint32_t node_free;      // first node of the list of released ones (0 when none)
+  std::uint32_t stamp;          // changes with every insert or removal
   std::uint16_t keys;           // K, at least 1
   std::uint16_t changed;        // written back on close when set
-  std::uint32_t numbers[1];     // free numbers, then K key arrays (the block is larger)
+  std::uint32_t offset_free;    // bytes from the block's start to the free numbers
+  std::uint32_t offset_nodes;   // ... and to the node arena
 };
 
-// Room for n entries in steps of 64.
-std::uint32_t index_room(std::uint32_t n);
-// A new empty index of K keys with room for live and free entries; null when the pool refuses.
-IndexArrays* index_create(std::uint16_t keys, std::uint32_t live, std::uint32_t free_count);
+// A new empty index of K keys with room for free_count free numbers; null when the pool refuses.
+IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_count);
 void index_free(IndexArrays* index);
-// The free-number array and the array of key k (1..K).
+// The free-number array (free_count of them in use, room for free_capacity).
 std::uint32_t* index_free_numbers(IndexArrays* index);
-std::uint32_t* index_key_array(IndexArrays* index, std::uint16_t key);
-// Sizes the arrays anew for the current N and F (the pointer may change); 145 when the pool refuses.
-ResultCode index_resize(IndexArrays** index);
+// Makes room for one more free number and for one insert into every key; the pointer may change.
+// 145 when the pool refuses (the index is then unchanged).
+ResultCode index_make_room(IndexArrays** index);
+// Replaces key k's order (1..K) by count numbers already in that order; 145 without memory.
+ResultCode index_set_key(IndexArrays** index, std::uint16_t key, const std::uint32_t* numbers, std::uint32_t count);
+// Record number at position of key k's order; 0xFFFFFFFF outside.
+std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32_t position);
+// Copies key k's order into out (room for the entries of the key).
+void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* out);
+// Position of record number in key k's order by looking at every entry; 0xFFFFFFFF when absent.
+std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number);
+// Number of leading entries of key k's order for which after(record number, context) holds (the
+// entries for which it holds come first): the position of a search bound.
+using IndexAfter = bool (*)(std::uint32_t number, void* context);
+std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context);
+// Inserts number at position of key k's order; removes the entry at position. Room must have been
+// made (index_make_room) before each insert; live is the caller's to count.
+void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t position, std::uint32_t number);
+void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t position);
+
 // Reads an index file of K keys; record numbers must lie below record_count. 136 for a file whose
 // size or contents do not fit (the index is then left null), 145 without memory.
 ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record_count, IndexArrays** index);
@@ -43,10 +73,7 @@ ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record
 // over it; with sync the bytes reach the disk before the rename and the folder after it. 137 when
 // writing fails (path is then untouched, unless only the folder sync after the rename failed).
 ResultCode index_save(const IndexArrays* index, StringValue path, bool sync);
-// The system's text for the cause of the last index_save that failed ("No space left on device").
+// The cause of the last index_save that failed, in a few words ("no space left").
 const char* index_save_failure_text();
 // Bytes of the file layout: 8 + 4 F + 4 N K.
 std::uint64_t index_file_size(const IndexArrays* index);
-// Inserts number at position of key k's array (room must be left); removes the entry at position.
-void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t position, std::uint32_t number);
-void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t position);

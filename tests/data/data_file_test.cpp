@@ -546,17 +546,18 @@ TEST_F(DataFileTest, WithoutIndexRecordsAreOnlyAppended) {
   EXPECT_FALSE(exists("items.DIR"));
 }
 
-TEST_F(DataFileTest, TheIndexIsWrittenBackWhenItsSlackIsUsedUp) {
+TEST_F(DataFileTest, TheIndexIsWrittenOnlyOnFlushAndCloseHoweverItGrows) {
   ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(Insert("K" + std::to_string(100 + i), "n"), 0);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(Insert(std::to_string(1000 + (i * 37) % 300), "n"), 0);
   EXPECT_EQ(read("items.DIR"), "");
-  ASSERT_EQ(Insert("K999", "n"), 0);
+  ASSERT_EQ(data_file_flush_index(kItems), 0);
   std::vector<std::uint32_t> words = IndexWords("items.DIR");
-  ASSERT_EQ(words.size(), 2u + 2u * 64u);
-  EXPECT_EQ(words[1], 64u);
-  DataFileControl* cb = data_file_control(kItems);
-  EXPECT_EQ(cb->index->capacity, 128u);
-  EXPECT_EQ(cb->index->live, 65u);
+  ASSERT_EQ(words.size(), 2u + 2u * 300u);
+  EXPECT_EQ(words[1], 300u);
+  // Key 1 lists the records in code order: record i holds the code 1000 + (i * 37) % 300.
+  for (std::uint32_t p = 0; p < 300; ++p) EXPECT_EQ(words[2 + p] * 37 % 300, p);
+  EXPECT_EQ(data_file_find(kItems, 1, sv("1299"), 0), data_status::found);
+  EXPECT_EQ(data_file_move(kItems, move_code::next), data_status::end);
 }
 
 TEST_F(DataFileTest, WithoutRoomForARecordCacheRecordsAreReadFromDisk) {
