@@ -559,7 +559,7 @@ ResultCode data_file_rebuild_index(std::uint16_t file) {
     if (record[0] == kDeletedMark) ++deleted;
     else ++live;
   }
-  IndexArrays* index = index_create(key_count(f), deleted);
+  IndexArrays* index = index_create(key_count(f), deleted + live / 8);
   // The live numbers in record order, and a copy sorted for each key in turn.
   auto* order = live ? static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, 8u * live)) : nullptr;
   if (!index || (live && !order)) {

@@ -213,9 +213,9 @@ bool all_below(const std::uint32_t* words, std::uint32_t count, std::uint32_t li
 
 }  // namespace
 
-IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_count) {
+IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_room) {
   if (keys == 0) keys = 1;
-  std::uint32_t free_capacity = free_count + 64;
+  std::uint32_t free_capacity = free_room + 64;
   IndexArrays* index = make_block(keys, free_capacity, static_cast<std::uint32_t>(keys) * 2u + 8u, nullptr);
   if (!index) return nullptr;
   for (std::uint16_t k = 1; k <= keys; ++k) {
@@ -252,7 +252,8 @@ namespace {
 // above limit (the key is then incomplete: the caller drops the index).
 ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t* numbers, FILE* stream,
                      std::uint32_t count, std::uint32_t limit) {
-  ResultCode code = grow(index, (*index)->free_count, bulk_nodes(count), true);
+  // A slack of a quarter more nodes, so that the inserts of a working day seldom grow the block.
+  ResultCode code = grow(index, (*index)->free_count, bulk_nodes(count) + bulk_nodes(count) / 4 + 8, true);
   if (code != 0) return code;
   IndexArrays* x = *index;
   IndexKeyState* state = key_state(x, key);
@@ -598,7 +599,7 @@ ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record
     code = rc::read_error;
   IndexArrays* loaded = nullptr;
   if (code == 0) {
-    loaded = index_create(keys, free_count);
+    loaded = index_create(keys, free_count + live / 8);
     if (!loaded) code = rc::out_of_memory;
   }
   if (code == 0) {

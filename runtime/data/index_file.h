@@ -41,8 +41,9 @@ struct IndexArrays {
   std::uint32_t offset_nodes;   // ... and to the node arena
 };
 
-// A new empty index of K keys with room for free_count free numbers; null when the pool refuses.
-IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_count);
+// A new empty index of K keys with room for free_room free numbers (and 64 more); null when the
+// pool refuses. Growing the block copies it: a room with slack keeps that rare.
+IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_room);
 void index_free(IndexArrays* index);
 // The free-number array (free_count of them in use, room for free_capacity).
 std::uint32_t* index_free_numbers(IndexArrays* index);
