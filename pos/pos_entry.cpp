@@ -18,6 +18,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/start/runtime_start.h"
 #include "runtime/startup/command_line.h"
+#include "runtime/startup/language_file.h"
 #include "runtime/startup/process_arguments.h"
 #include "runtime/win/text_grid.h"
 
@@ -59,6 +60,8 @@ int pos_main(int argc, const char* const* argv) {
   ResultCode code = pool_init();
   if (code) return ui_shutdown(), code;
   pos_install_hooks();
+  // A run looks for its language file anew (the entry may run more than once in one process).
+  language_file_reset();
   StringValue line = process_command_line(static_cast<int>(options.runtime_arguments.size()),
                                           options.runtime_arguments.data());
   code = string_value_code(line);

@@ -6,6 +6,7 @@
 // checked after each part.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "pos/pos_entry.h"
@@ -129,6 +130,8 @@ TEST_F(ShopDay, FromTheFirstStartToThePeriodClosing) {
                                "click \"Barra de pan\"\nclick \"cta\"\n"
                                "click \"C\"\nwait \"Solicitud de Información\"\nkey Enter\n"));
   std::string ticket = Printed();
+  // The printed ticket rendered as text, beside the screenshots.
+  std::ofstream(TALLYRA_BINARY_DIR "/screenshots/till-printed-ticket.txt", std::ios::binary) << ticket;
   EXPECT_TRUE(has(ticket, "Tallyra Demo Shop")) << ticket;
   EXPECT_TRUE(has(ticket, "Ticket:      1 ")) << ticket;
   EXPECT_TRUE(has(ticket, "Atendido por: Luis")) << ticket;
