@@ -26,7 +26,7 @@ struct Shop {
     write("TPCLCUSR.DAT", "NOM$='Bench';VEN$='Ana'\r\n");
     std::string csv = "CODIGO,REFERENCIA,PRECIO,IVA\n";
     for (int page = 1; page <= (articles + 19) / 20; ++page) {
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "%02d", page);
       csv += std::string(code) + ",Pagina " + code + ",0,10\n";
       for (int i = 1; i <= 20 && (page - 1) * 20 + i <= articles; ++i)
