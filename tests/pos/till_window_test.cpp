@@ -87,6 +87,17 @@ TEST_F(TillWindow, AnEmptyArticleFileStillRunsWithoutButtons) {
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0");
 }
 
+TEST_F(TillWindow, TheArticleMaintenanceHasAHelpPageForItsFields) {
+  ASSERT_NO_FATAL_FAILURE(import_demo_articles());
+  std::string err;
+  EXPECT_EQ(run_till("click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Mantenimiento de Articulos (Botones)\"\n"
+                     "key F1\nwait \"Codigo\"\nscreenshot till-article-help.png\nkey Enter\nclose\n"
+                     "expect #3650 \"Barra de pan\"\n",
+                     &err),
+            0)
+      << err;
+}
+
 TEST(TillLayout, PercentagesOfTheClientAndTheColourList) {
   TillLayout l = till_layout(1000, 700);
   EXPECT_EQ(l.panel_left, 650);
