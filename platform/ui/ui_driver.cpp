@@ -36,6 +36,7 @@ std::uint32_t wait_started = 0;
 bool waiting = false;
 
 std::vector<Step> steps;
+std::size_t steps_before = 0;  // steps run and dropped from the front of steps (a long script)
 std::size_t next_step = 0;
 std::size_t current_step = 0;
 std::string failure;
@@ -64,9 +65,10 @@ void fail(const std::string& why) {
   std::size_t index = current_step < steps.size() ? current_step : steps.size();
   const char* name = index < steps.size() ? kind_name(steps[index].kind) : "end of script";
   if (index < steps.size() && steps[index].line > 0)
-    std::snprintf(prefix, sizeof prefix, "step %zu (line %d): ", index + 1, static_cast<int>(steps[index].line));
+    std::snprintf(prefix, sizeof prefix, "step %zu (line %d): ", steps_before + index + 1,
+                  static_cast<int>(steps[index].line));
   else
-    std::snprintf(prefix, sizeof prefix, "step %zu (%s): ", index + 1, name);
+    std::snprintf(prefix, sizeof prefix, "step %zu (%s): ", steps_before + index + 1, name);
   if (failure.empty()) failure = prefix + why;
   steps.clear();
   next_step = 0;
@@ -306,6 +308,14 @@ bool ui_driver_run_step() {
   // A satisfied wait costs no turn: the next step runs at once. Other steps are counted as done
   // before they run, so one that opens a nested loop (a callback showing a box) hands that loop
   // the steps after it.
+  // Steps that have run are dropped in batches, so a script of any length costs the memory of
+  // what is still to come.
+  if (next_step >= 1024) {
+    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(next_step));
+    steps_before += next_step;
+    current_step = current_step >= next_step ? current_step - next_step : 0;
+    next_step = 0;
+  }
   while (next_step < steps.size()) {
     Step s = steps[next_step];
     current_step = next_step;
@@ -440,6 +450,7 @@ const char* ui_driver_failure() { return failure.c_str(); }
 void ui_driver_reset() {
   steps.clear();
   steps.shrink_to_fit();
+  steps_before = 0;
   next_step = 0;
   current_line = 0;
   waiting = false;
