@@ -110,6 +110,30 @@ TEST_F(TillTicket, ACancelledOrEmptyPopupAddsNoLine) {
   EXPECT_EQ(exported("tickets").find("\n1,"), std::string::npos);
 }
 
+TEST_F(TillTicket, PrnOnAnEmptyTicketReprintsTheLastAndOpensTheDrawer) {
+  std::string err;
+  // Nothing sold yet: prn and cta on an empty ticket print nothing; cta opens the drawer only.
+  ASSERT_EQ(run_till("click \"prn\"\n", &err), 0) << err;
+  EXPECT_EQ(read("ticket.txt"), "") << "no last ticket: nothing printed, the drawer stays closed";
+  ASSERT_EQ(run_till("click \"Hogaza\"\nclick \"prn\"\nwait \"Atendido por\"\nkey Down\nkey Enter\nclick \"prn\"\n",
+                     &err),
+            0)
+      << err;
+  std::string printed = read("ticket.txt");
+  const std::string drawer("\x1b\x70\x00\x19\xfa", 5);
+  std::string::size_type first = printed.find("Ticket:      1 ");
+  ASSERT_NE(first, std::string::npos) << printed;
+  std::string::size_type again = printed.find("Ticket:      1 ", first + 1);
+  EXPECT_NE(again, std::string::npos) << "the last ticket printed again: " << printed;
+  EXPECT_EQ(printed.find(drawer), printed.size() - drawer.size()) << "and the drawer opened after it";
+  EXPECT_EQ(exported("tickets").find("\n2,"), std::string::npos) << "a reprint stores nothing";
+  // Without a drawer code "cta" on an empty ticket does nothing at all.
+  write("TPCLCFIX.DAT", "OPDRW$='';PAPCT$=''\r\n");
+  std::size_t before = read("ticket.txt").size();
+  ASSERT_EQ(run_till("click \"cta\"\n", &err), 0) << err;
+  EXPECT_EQ(read("ticket.txt").size(), before);
+}
+
 TEST(TillAmounts, OnlyANumberReachesTheStatement) {
   ASSERT_EQ(pool_init(), 0);
   struct {
