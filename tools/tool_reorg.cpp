@@ -22,6 +22,8 @@ const char kReorgUsage[] =
     "      built anew from the records. A file that another till or tool holds is\n"
     "      refused and left as it is; the lock file of one that stopped is removed. A\n"
     "      reorganisation that was interrupted is completed from its temporary file.\n"
+    "      A file whose records do not fit the dictionary is refused and left as it\n"
+    "      is; a record cut off at the end is dropped, the old file kept as FILE.old.\n"
     "      One line per file.\n";
 
 int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out, FILE* err) {
@@ -54,6 +56,9 @@ int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out
       const std::string why = code == rc::permission_denied
                                   ? "; another till or tool has it open: nothing was changed, run reorg again once it "
                                     "has closed the file"
+                              : code == rc::data_error
+                                  ? "; its records do not fit the dictionary (written by another one?): nothing was "
+                                    "changed"
                                   : "";
       std::fprintf(err, "tallyra-tool reorg: %s: %s%s\n", name.c_str(), tool_failure_text(code).c_str(), why.c_str());
       result = tool_exit::startup_failed;
@@ -64,7 +69,11 @@ int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out
       records = data_file_live_count(f);
       data_file_close(f);
     }
-    tool_printf(out, "%s: %u records\n", name.c_str(), static_cast<unsigned>(records));
+    const std::string kept = tool_os_paths(reorganise_kept_copy());
+    if (kept.empty()) tool_printf(out, "%s: %u records\n", name.c_str(), static_cast<unsigned>(records));
+    else
+      tool_printf(out, "%s: %u records; bytes that were no whole record are kept with the old file in %s\n",
+                  name.c_str(), static_cast<unsigned>(records), kept.c_str());
   }
   tool_runtime_finish();
   return result;

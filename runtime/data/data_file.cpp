@@ -469,8 +469,10 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
       cb->index = nullptr;
       code = rc::read_error;
     }
-    // A data file cut inside a record is its own fault, not its index's.
-    if (code == rc::read_error && length && size != 0xFFFFFFFFu && size % length != 0) failed_path = data_path;
+    // A data file cut inside a record, or shorter than its whole index says, is its own fault.
+    if (code == rc::read_error && length && size != 0xFFFFFFFFu &&
+        (size % length != 0 || index_counts_beyond(index_path, key_count(f), cb->record_count)))
+      failed_path = data_path;
   }
   if (code == 0) {
     code = record_cache_load(&cb->cache, channel, length, cb->record_count);

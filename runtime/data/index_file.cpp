@@ -653,3 +653,16 @@ ResultCode index_save(const IndexArrays* index, StringValue path, bool sync) {
   if (code != fs_code::ok) g_save_failure = code;
   return code == fs_code::ok ? 0 : rc::write_error;
 }
+
+bool index_counts_beyond(StringValue path, std::uint16_t keys, std::uint32_t record_count) {
+  if (keys == 0) keys = 1;
+  std::uint64_t size = 0;
+  FILE* stream = nullptr;
+  if (fs_size(sv_view(path), &size) != fs_code::ok || size < 8 || fs_open_stream(sv_view(path), "rb", &stream) != fs_code::ok)
+    return false;
+  std::uint32_t header[2] = {0, 0};
+  const bool read = read_words(stream, header, 2);
+  std::fclose(stream);
+  return read && size == 8ull + 4ull * header[0] + 4ull * header[1] * keys &&
+         static_cast<std::uint64_t>(header[0]) + header[1] > record_count;
+}

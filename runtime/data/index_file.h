@@ -70,6 +70,9 @@ void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
 // Reads an index file of K keys; record numbers must lie below record_count. 136 for a file whose
 // size or contents do not fit (the index is then left null), 145 without memory.
 ResultCode index_load(StringValue path, std::uint16_t keys, std::uint32_t record_count, IndexArrays** index);
+// Whether an index file of K keys is whole by its own header and accounts for more records than
+// record_count: then the data file beside it is the one that was cut short.
+bool index_counts_beyond(StringValue path, std::uint16_t keys, std::uint32_t record_count);
 // Writes the index in the file layout through fs_replace_file: a temporary file beside path renamed
 // over it; with sync the bytes reach the disk before the rename and the folder after it. 137 when
 // writing fails (path is then untouched, unless only the folder sync after the rename failed).

@@ -38,6 +38,51 @@ std::string file_path(std::uint16_t file, std::uint16_t kind) {
 // earlier one (or tore a sector). Reorganisation leaves such records out.
 bool torn_record(const char* bytes, std::uint16_t length) { return std::memchr(bytes, 0, length) != nullptr; }
 
+// Number fields hold number text; the records of another dictionary, read at this one's length,
+// put names and codes there.
+bool record_fits_dictionary(std::uint16_t file, const char* bytes, std::uint16_t length) {
+  const FileDefinition* definition = file_definition(file);
+  if (!definition) return true;
+  for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
+    const char type = field_type(file, field);
+    if (type != 'N' && type != 'L' && (type >= 'A' || type < '0')) continue;
+    const std::uint16_t offset = field_offset(file, field), width = field_width(file, field);
+    for (std::uint16_t i = offset; i < offset + width && i < length; ++i)
+      if (!std::strchr(" 0123456789+-.,", bytes[i]) || bytes[i] == 0) return false;
+  }
+  return true;
+}
+
+// What a source file holds beside its whole, live records.
+struct SourceSurvey {
+  std::uint32_t live = 0;     // whole records neither deleted nor torn
+  std::uint32_t misfits = 0;  // of those, records whose number fields hold other text
+  std::uint32_t torn = 0;     // records holding a zero byte
+  bool cut = false;           // bytes after the last whole record
+};
+
+void survey_source(std::uint16_t file, const std::string& path, std::uint16_t length, SourceSurvey* survey) {
+  std::uint16_t channel = file_open(sv(path), file_mode::read_only | file_mode::quiet);
+  if (channel >= kFileChannelCount) return;
+  FilePosition size = file_size(channel);
+  const std::uint32_t count = size == 0xFFFFFFFFu ? 0 : size / length;
+  survey->cut = size != 0xFFFFFFFFu && size % length != 0;
+  std::string record(length, ' ');
+  for (std::uint32_t n = 0; n < count; ++n) {
+    if (file_read(channel, n * static_cast<FilePosition>(length), length, record.data(), length) != length) break;
+    if (record[0] == kDeletedMark) continue;
+    if (torn_record(record.data(), length)) {
+      ++survey->torn;
+      continue;
+    }
+    ++survey->live;
+    if (!record_fits_dictionary(file, record.data(), length)) ++survey->misfits;
+  }
+  file_close(channel);
+}
+
+std::string g_kept_copy;
+
 ResultCode fail(ResultCode code, const std::string& detail) {
   record_error(1, origin::data_file, code, code);
   return report_error(code, sv(detail), 0);
@@ -130,14 +175,21 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
   };
   if (data_path.empty() || tmp_path.empty() || index_path.empty()) return give_up(rc::open_error, "");
 
+  g_kept_copy.clear();
+  SourceSurvey survey;
   if (fs_exists(tmp_path)) {
     // An interrupted reorganisation: the temporary file is the source again.
+    survey_source(f, tmp_path, length, &survey);
     if (fs_exists(data_path)) {
       ResultCode code = merge_into_temporary(data_path, tmp_path, length);
       if (code) return give_up(code, tmp_path);
       if (fs_delete(data_path) != fs_code::ok) return give_up(rc::open_error, data_path);
     }
   } else if (fs_exists(data_path)) {
+    // Records whose number fields mostly hold other text were written by another dictionary: read
+    // at this one's length they would be stored again as garbage and the file lost. Nothing changes.
+    survey_source(f, data_path, length, &survey);
+    if (survey.misfits > 0 && survey.misfits * 4 > survey.live) return give_up(rc::data_error, data_path);
     if (fs_rename(data_path, tmp_path, false) != fs_code::ok) return give_up(rc::open_error, data_path);
   }
   if (fs_exists(index_path) && fs_delete(index_path) != fs_code::ok) return give_up(rc::open_error, index_path);
@@ -182,9 +234,17 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
   // The new file and its index reach the disk before the temporary copy goes.
   ResultCode closed = data_file_close(f);
   if (code == 0) code = closed;
-  if (code == 0 && have_source) fs_delete(tmp_path);
+  // Bytes that could not be stored again (a record cut off at the end, torn records) are kept with
+  // the whole old file beside the new one, never deleted.
+  if (code == 0 && have_source) {
+    const std::string kept = data_path + ".old";
+    if (!(survey.cut || survey.torn)) fs_delete(tmp_path);
+    else if (fs_rename(tmp_path, kept, true) == fs_code::ok) g_kept_copy = kept;
+  }
   return code;
 }
+
+const std::string& reorganise_kept_copy() { return g_kept_copy; }
 
 ResultCode run_recovery(std::uint16_t options, RecoveryProgress progress, void* context) {
   ResultCode code = 0;

@@ -10,6 +10,7 @@
 // the new data file after the interruption (found there but not in the temporary
 // file) are first added to it.
 #include <cstdint>
+#include <string>
 
 #include "runtime/core/result_code.h"
 #include "runtime/core/string_value.h"
@@ -30,7 +31,13 @@ using ReorganiseProgress = void (*)(StringValue key_text, std::uint32_t record_c
 using RecoveryProgress = void (*)(std::uint16_t file, StringValue logical_name, void* context);
 
 // Rebuilds one data file (left closed); 0, or the first failure (the temporary file is then kept).
+// 163 (the data file named) when most of its records do not fit the dictionary (number fields
+// holding other text: a file written by another dictionary); nothing is changed then. When the
+// file held bytes that are no whole record (cut at its end, torn), the old file is kept beside
+// the new one as "<data file>.old".
 ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void* context);
+// The copy the last reorganise_file kept ("<data file>.old"); empty when it kept none.
+const std::string& reorganise_kept_copy();
 // For every defined data file in number order: delete its lock file (unlock), reorganise it;
 // then back up (bit 4) or restore (bit 8) the data folder. Stops at the first failure.
 ResultCode run_recovery(std::uint16_t options, RecoveryProgress progress, void* context);
