@@ -1,7 +1,9 @@
 // tallyra-tool import: inserts one record per CSV row. The header line names the fields (any
 // order, any subset); each value is formatted for its field as field writes do. A row that does
 // not fit is reported with its line number and nothing of it is stored. The file's update
-// relations run for every insert, as the till's stores run them, unless --no-relations.
+// relations run for every insert, as the till's stores run them, unless --no-relations. Without
+// relations to run the rows are appended and the index built once at the end (data_file_append,
+// data_file_index_records), and the data file is synced once, when it is closed.
 #include "tools/tool_import.h"
 
 #include <cstdio>
@@ -272,6 +274,10 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         selector = std::string(sv_view(update_selector(sv(""), group_mark)));
       }
       work_stack_release(mark);
+      // Without update relations to run the rows are appended and the index built once at the end:
+      // the same records in the same order as inserting them one by one.
+      const bool bulk = result == tool_exit::ok && env_count(kUpdateRelationGroup) == group_mark;
+      const std::uint32_t first_appended = data_file_control(file)->record_count;
       bool stopped = false;
       for (std::size_t r = 1; r < rows.size() && code < 128; ++r) {
         const CsvRow& row = rows[r];
@@ -300,8 +306,9 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         }
         mark = work_stack_mark();
         const std::uint32_t before = data_file_live_count(file);
-        ResultCode stored_code = no_relations ? data_file_insert(file)
-                                              : store_record_with_updates(store_flag::insert, file, sv(selector), sv(""));
+        ResultCode stored_code = bulk           ? data_file_append(file)
+                                 : no_relations ? data_file_insert(file)
+                                                : store_record_with_updates(store_flag::insert, file, sv(selector), sv(""));
         work_stack_release(mark);
         if (io_failure(stored_code)) {
           // A full disk or a failing device: the rows after it would fail the same way.
@@ -327,6 +334,13 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
           continue;
         }
         ++stored;
+      }
+      if (bulk) {
+        code = data_file_index_records(file, first_appended);
+        if (code >= 128) {
+          std::fprintf(err, "tallyra-tool import: the index cannot be built: %s\n", tool_failure_text(code).c_str());
+          result = tool_exit::startup_failed;
+        }
       }
       code = data_file_close(file);
       // After a failed write the index cannot be written either: its cause is told already.

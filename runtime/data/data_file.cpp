@@ -357,6 +357,32 @@ void sync_data_file(const DataFileControl* cb) {
   }
 }
 
+// Orders record numbers by one key's value (records from the cache, else read from disk). Two
+// scratch areas on the work stack hold a record and a key value while it is in use.
+struct KeyOrder {
+  DataFileControl* cb;
+  const KeyDefinition* key;
+  bool cached;
+  char* other;     // a record read from disk (files without a whole cache)
+  char* left_key;  // the left side's key value
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    const char* left = cached ? record_cache_get(&cb->cache, a) : record_bytes(cb, a, other);
+    key_value_into(key, left, cb->length, left_key);
+    const char* right = cached ? record_cache_get(&cb->cache, b) : record_bytes(cb, b, g_scratch);
+    return compare_key(key, right, cb->length, left_key, key->length) < 0;
+  }
+};
+
+// A KeyOrder with its scratch on the work stack (released by the caller); false without room.
+bool key_order(DataFileControl* cb, const KeyDefinition* key, KeyOrder* order) {
+  order->cb = cb;
+  order->key = key;
+  order->cached = cb->cache.bytes && cb->cache.count == cb->record_count;
+  order->other = order->cached ? nullptr : const_cast<char*>(work_stack_fill(cb->length, ' ').pointer);
+  order->left_key = const_cast<char*>(work_stack_fill(key->length, ' ').pointer);
+  return order->left_key && (order->cached || order->other);
+}
+
 }  // namespace
 
 std::uint16_t data_file_resolve(std::uint16_t file) {
@@ -582,20 +608,13 @@ ResultCode data_file_rebuild_index(std::uint16_t file) {
     if (live) std::memcpy(array, order, 4ull * live);
     if (key) {
       StackMark mark = work_stack_mark();
-      bool cached = cb->cache.bytes && cb->cache.count == cb->record_count;
-      char* other = cached ? nullptr : const_cast<char*>(work_stack_fill(cb->length, ' ').pointer);
-      char* left_key = const_cast<char*>(work_stack_fill(key->length, ' ').pointer);
-      if (!left_key || (!cached && !other)) {
+      KeyOrder order{};
+      if (!key_order(cb, key, &order)) {
         work_stack_release(mark);
         failed = rc::out_of_memory;
         break;
       }
-      std::stable_sort(array, array + live, [&](std::uint32_t a, std::uint32_t b) {
-        const char* left = cached ? record_cache_get(&cb->cache, a) : record_bytes(cb, a, other);
-        key_value_into(key, left, cb->length, left_key);
-        const char* right = cached ? record_cache_get(&cb->cache, b) : record_bytes(cb, b, g_scratch);
-        return compare_key(key, right, cb->length, left_key, key->length) < 0;
-      });
+      std::stable_sort(array, array + live, order);
       work_stack_release(mark);
     }
     failed = index_set_key(&index, k, array, live);
@@ -787,6 +806,65 @@ ResultCode data_file_insert(std::uint16_t file) {
   }
   cb->status = status;
   return status;
+}
+
+ResultCode data_file_append(std::uint16_t file) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  char* buffers = record_buffer_bytes(f);
+  if (!buffers) return rc::file_not_init;
+  std::uint32_t number = cb->record_count;
+  ResultCode code = write_record_file(f, cb, number, buffers);
+  if (code == 0) record_stored(cb, number, buffers);
+  return code;
+}
+
+ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from) {
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!cb) return failure;
+  if (!cb->index || from >= cb->record_count) return 0;
+  const std::uint32_t added = cb->record_count - from;
+  const std::uint32_t live = cb->index->live;
+  // The listed order, the new numbers sorted, and both merged.
+  const std::uint64_t words = 2ull * live + 2ull * added;
+  if (4ull * words > 0xFFFFFFF0ull) return rc::out_of_memory;
+  auto* scratch = static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(4ull * words)));
+  if (!scratch) return rc::out_of_memory;
+  std::uint32_t* listed = scratch;
+  std::uint32_t* fresh = listed + live;
+  std::uint32_t* merged = fresh + added;
+  ResultCode code = 0;
+  for (std::uint16_t k = 1; k <= cb->index->keys && code == 0; ++k) {
+    for (std::uint32_t i = 0; i < added; ++i) fresh[i] = from + i;
+    index_copy_key(cb->index, k, listed);
+    const KeyDefinition* key = key_definition(f, k);
+    StackMark mark = work_stack_mark();
+    KeyOrder order{};
+    if (key && !key_order(cb, key, &order)) code = rc::out_of_memory;
+    if (code == 0) {
+      if (key) {
+        std::stable_sort(fresh, fresh + added, order);
+        // Equal keys: the listed entries first, as an insert goes behind them.
+        std::merge(listed, listed + live, fresh, fresh + added, merged, order);
+      } else {
+        std::memcpy(merged, listed, 4ull * live);
+        std::memcpy(merged + live, fresh, 4ull * added);
+      }
+      code = index_set_key(&cb->index, k, merged, live + added);
+    }
+    work_stack_release(mark);
+  }
+  pool_free(owner::index_arrays, scratch);
+  if (code != 0) return code;
+  cb->index->live = live + added;
+  cb->index->changed = 1;
+  cb->position = kNoRecord;
+  cb->record = kNoRecord;
+  return 0;
 }
 
 ResultCode data_file_update(std::uint16_t file) {

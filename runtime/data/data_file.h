@@ -111,6 +111,13 @@ ResultCode data_file_find(std::uint16_t file, std::int16_t key, StringValue valu
 ResultCode data_file_seek_key(std::uint16_t file, std::uint16_t key, StringValue value, std::uint16_t read_mode);
 // Stores buffer 1 as a new record; 0, or 6 when its key equals an existing one.
 ResultCode data_file_insert(std::uint16_t file);
+// Stores buffer 1 behind the last record without listing it in the index (a bulk load); 0 or 137.
+// Until data_file_index_records lists them the index accounts for fewer records than the file
+// holds, as after a crash: the records are on disk, a reopen asks for reorganisation.
+ResultCode data_file_append(std::uint16_t file);
+// Lists the records from number from to the last in every key, as inserting them one by one in
+// record order would (behind the entries of equal keys already listed); 0 or 145.
+ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from);
 // Stores buffer 1 over the current record when it differs from buffer 2.
 ResultCode data_file_update(std::uint16_t file);
 // Deletes the current record (first byte 27, number to the free list); flag 2 then finds its key again.

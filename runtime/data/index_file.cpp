@@ -394,6 +394,11 @@ std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter afte
     else
       hi = mid;
   }
+  // The entry found is read next: the leaf becomes the key's cursor.
+  IndexKeyState* state = key_state(index, key);
+  state->cursor_leaf = n;
+  state->cursor_start = base;
+  state->cursor_stamp = index->stamp;
   return base + lo;
 }
 

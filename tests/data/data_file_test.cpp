@@ -560,6 +560,60 @@ TEST_F(DataFileTest, TheIndexIsWrittenOnlyOnFlushAndCloseHoweverItGrows) {
   EXPECT_EQ(data_file_move(kItems, move_code::next), data_status::end);
 }
 
+// Records appended and listed at once end in the same index as the same records inserted one by
+// one: equal keys (among the new ones and with those already listed) keep their insert order,
+// also after deletions left free numbers and when the file held records before.
+TEST_F(DataFileTest, AppendedRecordsListedAtOnceGiveTheIndexOfInsertsOneByOne) {
+  struct Row {
+    std::string code;
+    std::string name;
+  };
+  const std::vector<Row> before = {{"M", "same"}, {"C", "other"}, {"X", "same"}, {"D", "gone"}};
+  std::vector<Row> batch;
+  std::mt19937 random(3);
+  for (int i = 0; i < 400; ++i)
+    batch.push_back(Row{std::to_string(1000 + random() % 9000), (random() % 4 == 0) ? "same" : (random() % 2 ? "other" : "z")});
+  batch.push_back(Row{"M", "same"});  // a code equal to one already listed
+  std::string index_of[2], data_of[2];
+  for (int way = 0; way < 2; ++way) {
+    std::remove("items.FD");
+    std::remove("items.DIR");
+    ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
+    for (const Row& row : before) ASSERT_LT(Insert(row.code, row.name), 128);
+    ASSERT_EQ(Find("D"), data_status::found);
+    ASSERT_EQ(data_file_delete(kItems, 0), 0);
+    std::uint32_t from = data_file_control(kItems)->record_count;
+    for (const Row& row : batch) {
+      if (way == 0) {
+        ASSERT_LT(Insert(row.code, row.name), 128);
+      } else {
+        Set(row.code, row.name);
+        ASSERT_EQ(data_file_append(kItems), 0);
+      }
+    }
+    if (way == 1) {
+      ASSERT_EQ(data_file_index_records(kItems, from), 0);
+    }
+    EXPECT_EQ(data_file_live_count(kItems), before.size() - 1 + batch.size());
+    ASSERT_EQ(data_file_close(kItems), 0);
+    index_of[way] = read("items.DIR");
+    data_of[way] = read("items.FD");
+  }
+  // The insert reused the deleted record's number; the append went behind it: the data differ
+  // there, so the index is compared as the order of codes and names it gives.
+  auto orders = [](const std::string& index, const std::string& data) {
+    std::vector<std::uint32_t> words(index.size() / 4);
+    std::memcpy(words.data(), index.data(), words.size() * 4);
+    std::string out;
+    std::uint32_t live = words[1];
+    std::uint32_t start = 2 + words[0];
+    for (std::uint32_t i = 0; i < 2 * live; ++i) out += data.substr(words[start + i] * kLength, 14) + "|";
+    return out;
+  };
+  EXPECT_EQ(orders(index_of[0], data_of[0]), orders(index_of[1], data_of[1]));
+  EXPECT_EQ(data_of[1].size(), (before.size() + batch.size()) * kLength);
+}
+
 TEST_F(DataFileTest, WithoutRoomForARecordCacheRecordsAreReadFromDisk) {
   // Take every pool slot but one: the index gets it and the records stay on disk.
   ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
