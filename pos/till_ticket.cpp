@@ -128,10 +128,11 @@ void refresh_ticket_view() {
     ui_send_message(list, lb::reset_content, 0, 0);
     for (std::uint16_t line = 1; line <= g_grid.line_count; ++line) {
       std::string row;
+      // The line's cells without their padding, so that a narrow list still shows the amounts.
       for (std::uint16_t c = 1; c <= g_grid.column_count; ++c) {
         StackMark cell_mark = work_stack_mark();
-        if (c > 1) row += ' ';
-        row += sv_view(cell(line, c));
+        if (c > 1) row += "  ";
+        row += sv_view(text_trim(cell(line, c), trim::both));
         work_stack_release(cell_mark);
       }
       ui_send_message(list, lb::add_string, 0, reinterpret_cast<LParam>(row.c_str()));
