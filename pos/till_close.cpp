@@ -22,6 +22,9 @@
 #include "runtime/win/choice_popup.h"
 
 namespace {
+// The number given to the ticket being closed until its close has gone through.
+std::string g_pending_number;
+
 // The sellers variable: the fourth ":"-part of the sellers item (4) of the older configuration form.
 StringValue sellers_variable() {
   StringValue form = message_text(sv("1015"));
@@ -100,6 +103,15 @@ ResultCode close_ticket(bool print) {
       if (!code && status == data_status::found) last = text_to_int64(key_text(file));
       if (!code) code = clear_record(file, 0);
       if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(last + 1), 10));
+      // A save that fails (a full disk) may have stored part of the ticket: closing it again
+      // stores it anew under the same number, never a second time under the next one.
+      if (!code) {
+        g_pending_number = std::to_string(last + 1);
+        state_word_flag(sysvar::user03, till_flag::ticket_numbered, true);
+      }
+    } else if (!g_pending_number.empty()) {
+      code = clear_record(file, 0);
+      if (!code) code = write_field(file, 1, sv(g_pending_number));
     }
     number = key_text(file);
     if (!code && work_stack_push(number) == 0) number = work_stack_top();
@@ -129,6 +141,7 @@ ResultCode close_ticket(bool print) {
   if (has_lines) {
     clear_ticket();
     state_word_flag(sysvar::user03, till_flag::ticket_numbered, false);
+    g_pending_number.clear();
   }
   work_stack_release(mark);
   return code;

@@ -52,6 +52,8 @@ FsCode fs_lock_create(std::string_view path, int* fd) {
   const char blank = ' ';
   if (::write(*fd, &blank, 1) != 1) {
     const FsCode failure = fs_code_of_errno(errno);
+    // The file's presence and its hold are the lock: on a full disk it stays, empty.
+    if (failure == fs_code::no_space) return fs_code::ok;
     fs_lock_release(path, *fd);
     *fd = -1;
     return failure;

@@ -11,7 +11,7 @@
 
 #include "platform/fs/file_system.h"
 
-// Creates the lock file (one blank) and holds it. Codes: exists when a lock file is already
+// Creates the lock file (one blank; empty when the disk is full) and holds it. Codes: exists when a lock file is already
 // there (held or stale), or the code of the failure.
 FsCode fs_lock_create(std::string_view path, int* fd);
 // Holds a lock file that exists but that no process holds any more. Codes: denied when a live

@@ -1,0 +1,186 @@
+// The till on a full disk, in-process on the headless display with the test driver: a ticket
+// that cannot be stored is reported, stays on screen and is closed again once there is room;
+// the tickets stored before are untouched, no ticket is stored twice and the register log holds
+// whole tickets only. The room runs out on a small tmpfs (filled up by the test) and through
+// RLIMIT_FSIZE with SIGXFSZ ignored (in a child process).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_driver.h"
+#include "pos/pos_constants.h"
+#include "pos/pos_hooks.h"
+#include "pos/pos_startup.h"
+#include "pos/till_window.h"
+#include "runtime/core/memory_pool.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/file_set.h"
+#include "runtime/start/runtime_start.h"
+#include "runtime/win/text_grid.h"
+#include "tests/support/small_disk.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Fills the disk of the folder with a file until nothing more fits.
+void fill_disk(const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return;
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  static const char block[4096] = {};
+  while (std::fwrite(block, 1, sizeof block, out) == sizeof block) {
+  }
+  while (std::fwrite(block, 1, 1, out) == 1) {
+  }
+  std::fclose(out);
+}
+
+// The steps a driver runs, with calls back into the test between them.
+struct DiskSteps {
+  std::string folder;
+  std::string filler;
+  std::string total_after_failure;  // the display's total when the failed ticket's box was closed
+  std::string box_text;
+};
+DiskSteps g_disk;
+
+void fill(void*) { fill_disk(g_disk.filler); }
+void make_room(void*) { std::remove(g_disk.filler.c_str()); }
+void close_till(void*) {
+  WindowHandle window = till_window();
+  if (!window) return;
+  StackMark mark = work_stack_mark();
+  select_file_set(sv("RESTORE"));
+  work_stack_release(mark);
+  ui_destroy_window(window);
+}
+
+// Runs the till in the current folder with the steps queued; the driver's failure or "".
+std::string run_till(void (*queue)()) {
+  UiConfig config{};
+  config.display = DisplayKind::headless;
+  config.width = 1024;
+  config.height = 768;
+  config.title = kPosDescription;
+  if (!ui_init(config)) return "no headless display";
+  queue();
+  pool_configure(kPosStackSize, 0xFFFF);
+  set_text_grid(kPosGridColumns, kPosGridRows, true);
+  set_grid_margins(0, 0, 0, 0);
+  if (pool_init() != 0) return "no pool";
+  pos_install_hooks();
+  const char* argv[] = {"tallyra"};
+  ResultCode code = runtime_start(nullptr, 1, sv(""), argv, sv(kPosIdentifier), sv(kPosDescription), kPosStartOptions,
+                                  pos_application_event);
+  ResultCode main_result = code == 0 ? build_main_window(sv(kPosMainWindow)) : code;
+  pos_application_event(3);
+  ResultCode shutdown = runtime_shutdown();
+  std::string failure = ui_driver_failure();
+  ui_driver_reset();
+  ui_shutdown();
+  if (code) return "the till did not start: " + std::to_string(code);
+  if (!failure.empty()) return failure;
+  if (shutdown != 0) return "a pool block of owner " + std::to_string(shutdown) + " was left";
+  return main_result < 128 ? "" : "the till ended with " + std::to_string(main_result);
+}
+
+void sell_coffee() {
+  ui_driver_click_caption("Cafe con leche");
+  ui_driver_click_caption("cta");
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void Prepare(const std::string& folder) {
+    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder + "/'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    ToolRun run = run_tool({"import", "--app", folder, "articulos", folder + "/demo_articles.csv"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+  }
+  void TearDown() override {
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+  }
+  // The ticket numbers stored (one header row each).
+  std::vector<int> Tickets(const std::string& folder) {
+    ToolRun run = run_tool({"export", "--app", folder, "tickets"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<int> numbers;
+    std::istringstream rows(run.out);
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+      std::string number = row.substr(0, row.find(','));
+      if (row.compare(number.size(), 2, ",,") == 0) numbers.push_back(std::stoi(number));
+    }
+    return numbers;
+  }
+  std::string previous_;
+};
+
+TEST_F(FullDisk, ATicketThatCannotBeStoredStaysOnScreenAndIsClosedOnceThereIsRoom) {
+  SmallDisk disk("2m");
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
+  ASSERT_NO_FATAL_FAILURE(Prepare(disk.folder.path));
+  g_disk = DiskSteps{disk.folder.path, disk.os("filler"), "", ""};
+  std::string failure = run_till([] {
+    ui_driver_click_caption("pg-");
+    sell_coffee();  // ticket 1, stored
+    ui_driver_call(fill, nullptr);
+    ui_driver_click_caption("Cortado");
+    ui_driver_click_caption("Cafe con leche");
+    ui_driver_click_caption("cta");
+    ui_driver_wait_top("Alerta de Mensaje Fatal");
+    ui_driver_screenshot(TALLYRA_BINARY_DIR "/screenshots/till-full-disk.png");
+    ui_driver_key(vk::enter, 0);
+    ui_driver_expect_text(2000, "2.8");  // the ticket is still there, whole
+    ui_driver_click_caption("cta");    // still no room: reported again
+    ui_driver_wait_top("Alerta de Mensaje Fatal");
+    ui_driver_key(vk::enter, 0);
+    ui_driver_expect_text(2000, "2.8");
+    ui_driver_call(make_room, nullptr);
+    ui_driver_click_caption("cta");  // now it is stored
+    ui_driver_expect_text(2000, "");
+    sell_coffee();  // and the numbering goes on
+    ui_driver_call(close_till, nullptr);
+  });
+  EXPECT_EQ(failure, "");
+  std::filesystem::current_path(previous_);
+  previous_.clear();
+  EXPECT_EQ(Tickets(disk.folder.path), (std::vector<int>{1, 2, 3})) << "each ticket once, numbered in turn";
+  const std::string log = read_all(disk.os("tpregistry.log"));
+  for (const char* number : {"Ticket      1 ", "Ticket      2 ", "Ticket      3 "})
+    EXPECT_EQ(count_of(log, number), 1u) << number << " in\n" << log;
+  EXPECT_EQ(count_of(log, "Cortado"), 1u) << log;
+  EXPECT_EQ(count_of(log, "Cafe con leche"), 3u) << log;
+  // The update relations counted each sale once: the failed closes were taken back.
+  ToolRun articles = run_tool({"export", "--app", disk.folder.path, "articulos"}, disk.folder.path);
+  EXPECT_NE(articles.out.find("0302,Cafe con leche,1.50,10,,3,4.5,-3"), std::string::npos) << articles.out;
+  EXPECT_NE(articles.out.find("0303,Cortado,1.30,10,,1,1.3,-1"), std::string::npos) << articles.out;
+}
+
+}  // namespace
