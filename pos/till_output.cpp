@@ -121,10 +121,19 @@ StringValue till_document_part(StringValue spec, std::uint16_t n) {
 
 StringValue ticket_device(StringValue spec) {
   StackMark mark = work_stack_mark();
+  StringValue device = till_document_part(spec, 1);
   StringValue printer = variable_read_value(sv("WPR$"));
   if (!string_value_code(printer)) {
     printer = text_trim(printer, trim::both);
-    if (printer.length) return work_stack_return(mark, printer);
+    if (printer.length) {
+      // The printer keeps the switches of the specification's device (a ticket has no pages).
+      std::string text(sv_view(printer));
+      std::string spec_device(string_value_code(device) ? "" : sv_view(device));
+      std::string::size_type switches = spec_device.find(" /");
+      if (switches != std::string::npos) text += spec_device.substr(switches);
+      if (work_stack_push(sv(text))) return work_stack_return(mark, printer);
+      return work_stack_return(mark, work_stack_top());
+    }
   }
-  return work_stack_return(mark, till_document_part(spec, 1));
+  return work_stack_return(mark, device);
 }

@@ -15,6 +15,6 @@ ResultCode till_print_text_file(StringValue device, StringValue file);
 ResultCode till_send_bytes(StringValue device, StringValue bytes);
 // Part n (1 device, 2 template) of a document specification "device,template".
 StringValue till_document_part(StringValue spec, std::uint16_t n);
-// The device of the ticket documents: the printer the configuration names (WPR$), else the device
-// of the specification.
+// The device of the ticket documents: the printer the configuration names (WPR$) with the switches
+// of the specification's device, else the specification's device.
 StringValue ticket_device(StringValue spec);

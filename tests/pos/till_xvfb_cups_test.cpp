@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -113,6 +114,19 @@ TEST(TillUnderXvfb, ATouchedSaleIsPrintedOnACupsRawQueueAndCtaOpensTheDrawer) {
   ASSERT_EQ(std::system(("cp -R '" TALLYRA_SOURCE_DIR "/shop/.' '" + shop.path + "/'").c_str()), 0);
   ToolRun imported = run_tool({"import", "--app", shop.path, "articulos", shop.path + "/demo_articles.csv"}, shop.path);
   ASSERT_EQ(imported.status, 0) << imported.err;
+  // The same sale printed into the shop's file first: what the queue must receive byte for byte.
+  shop.write("TPCLCUSR.DAT", "NOM$='Tallyra Demo Shop';WPR$='';VEN$='Ana'\r\n");
+  shop.write("sale.script", "click \"Barra de pan\"\nclick \"prn\"\n");
+  {
+    Process headless = start({TALLYRA_BINARY_DIR "/pos/tallyra", "--headless", "--script", "sale.script"}, shop.path,
+                             {}, true);
+    read_until(&headless, "never", 60000);
+    close(headless.out);
+    ASSERT_EQ(finish(&headless, 60000), 0);
+  }
+  std::string expected = slurp(shop.path + "/ticket.txt");
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(std::system(("rm -f '" + shop.path + "'/tickets.* '" + shop.path + "'/tpregistry.log").c_str()), 0);
   // The configuration names the queue as the printer; one seller, so "prn" asks nobody.
   shop.write("TPCLCUSR.DAT", "NOM$='Tallyra Demo Shop';WPR$='tillraw';VEN$='Ana'\r\n");
 
@@ -160,6 +174,13 @@ TEST(TillUnderXvfb, ATouchedSaleIsPrintedOnACupsRawQueueAndCtaOpensTheDrawer) {
   for (int i = 0; i < 100 && slurp(sink).find(std::string("\x1d\x56\x42\x00", 4)) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string printed = slurp(sink);
+  // Byte for byte the same ticket, but for the time of the sale.
+  auto timeless = [](std::string text) {
+    std::string::size_type at = text.find("Fecha: ");
+    if (at != std::string::npos) text.replace(at + 7, 13, "DD-MM-YY HHMM");
+    return text;
+  };
+  EXPECT_EQ(timeless(printed), timeless(expected));
   EXPECT_NE(printed.find("Tallyra Demo Shop"), std::string::npos)
       << printed << "\nregister:\n" << slurp(shop.path + "/tpregistry.log") << "\nfile:\n" << slurp(shop.path + "/ticket.txt")
       << "\ncups:\n" << slurp(cups.folder() + "/log/error_log");
