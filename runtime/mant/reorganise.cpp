@@ -201,6 +201,9 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
   state_word_flag(sysvar::up_stat, kUpStatNoLocks, no_locks);
   if (code > data_status::end) return give_up(code, "");
 
+  // The records are appended and listed in the index once at the end, in the order inserting them
+  // one by one would give.
+  const std::uint32_t first_record = data_file_control(f) ? data_file_control(f)->record_count : 0;
   std::uint16_t channel = file_open(sv(tmp_path), file_mode::read_only | file_mode::quiet);
   bool have_source = channel < kFileChannelCount;
   code = 0;
@@ -222,7 +225,7 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
       StackMark key_mark = work_stack_mark();
       StringValue key = key_value(f, 1, StringValue{working, length});
       if (progress) progress(string_value_code(key) ? sv("") : key, count, context);
-      ResultCode inserted = data_file_insert(f);
+      ResultCode inserted = data_file_append(f);
       if (result_is_error(inserted)) {
         code = inserted;
         report_error(code, string_value_code(key) ? sv("") : key, 1);
@@ -231,6 +234,8 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
     }
     file_close(channel);
   }
+  ResultCode listed = data_file_index_records(f, first_record);
+  if (code == 0) code = listed;
   // The new file and its index reach the disk before the temporary copy goes.
   ResultCode closed = data_file_close(f);
   if (code == 0) code = closed;
