@@ -821,6 +821,53 @@ ResultCode data_file_append(std::uint16_t file) {
   return code;
 }
 
+namespace {
+
+// Orders positions by the key values stored for them, length bytes each.
+struct ValueOrder {
+  const char* values;
+  std::uint16_t length;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return std::memcmp(values + static_cast<std::uint64_t>(a) * length, values + static_cast<std::uint64_t>(b) * length,
+                       length) < 0;
+  }
+};
+
+// Key k's new order: the listed numbers (in order) and the numbers from..from+added-1 sorted by
+// key value, merged with equal keys listed first, into merged. Key values are taken once per
+// record into a scratch block. 145 without memory.
+ResultCode merge_key(DataFileControl* cb, const KeyDefinition* key, const std::uint32_t* listed, std::uint32_t live,
+                     std::uint32_t from, std::uint32_t added, std::uint32_t* merged) {
+  const std::uint64_t total = static_cast<std::uint64_t>(live) + added;
+  const std::uint64_t value_bytes = total * key->length;
+  if (value_bytes > 0xFFFFFFF0ull || 8ull * total > 0xFFFFFFF0ull) return rc::out_of_memory;
+  auto* values = static_cast<char*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(value_bytes) + 1));
+  auto* positions = static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(8ull * total) + 4));
+  if (!values || !positions) {
+    if (values) pool_free(owner::index_arrays, values);
+    if (positions) pool_free(owner::index_arrays, positions);
+    return rc::out_of_memory;
+  }
+  for (std::uint64_t i = 0; i < total; ++i) {
+    std::uint32_t number = i < live ? listed[i] : from + static_cast<std::uint32_t>(i - live);
+    const char* record = record_bytes(cb, number, g_scratch);
+    char* value = values + i * key->length;
+    if (record) key_value_into(key, record, cb->length, value);
+    else std::memset(value, ' ', key->length);
+    positions[i] = static_cast<std::uint32_t>(i);
+  }
+  ValueOrder order{values, key->length};
+  std::uint32_t* out = positions + total;
+  std::stable_sort(positions + live, positions + total, order);
+  std::merge(positions, positions + live, positions + live, positions + total, out, order);
+  for (std::uint64_t i = 0; i < total; ++i) merged[i] = out[i] < live ? listed[out[i]] : from + (out[i] - live);
+  pool_free(owner::index_arrays, values);
+  pool_free(owner::index_arrays, positions);
+  return 0;
+}
+
+}  // namespace
+
 ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from) {
   std::uint16_t f = 0;
   ResultCode failure = 0;
@@ -829,34 +876,24 @@ ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from) {
   if (!cb->index || from >= cb->record_count) return 0;
   const std::uint32_t added = cb->record_count - from;
   const std::uint32_t live = cb->index->live;
-  // The listed order, the new numbers sorted, and both merged.
-  const std::uint64_t words = 2ull * live + 2ull * added;
+  // The listed order and the new one.
+  const std::uint64_t words = 2ull * live + added;
   if (4ull * words > 0xFFFFFFF0ull) return rc::out_of_memory;
-  auto* scratch = static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(4ull * words)));
+  auto* scratch = static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(4ull * words) + 4));
   if (!scratch) return rc::out_of_memory;
   std::uint32_t* listed = scratch;
-  std::uint32_t* fresh = listed + live;
-  std::uint32_t* merged = fresh + added;
+  std::uint32_t* merged = listed + live;
   ResultCode code = 0;
   for (std::uint16_t k = 1; k <= cb->index->keys && code == 0; ++k) {
-    for (std::uint32_t i = 0; i < added; ++i) fresh[i] = from + i;
     index_copy_key(cb->index, k, listed);
     const KeyDefinition* key = key_definition(f, k);
-    StackMark mark = work_stack_mark();
-    KeyOrder order{};
-    if (key && !key_order(cb, key, &order)) code = rc::out_of_memory;
-    if (code == 0) {
-      if (key) {
-        std::stable_sort(fresh, fresh + added, order);
-        // Equal keys: the listed entries first, as an insert goes behind them.
-        std::merge(listed, listed + live, fresh, fresh + added, merged, order);
-      } else {
-        std::memcpy(merged, listed, 4ull * live);
-        std::memcpy(merged + live, fresh, 4ull * added);
-      }
-      code = index_set_key(&cb->index, k, merged, live + added);
+    if (key) {
+      code = merge_key(cb, key, listed, live, from, added, merged);
+    } else {
+      std::memcpy(merged, listed, 4ull * live);
+      for (std::uint32_t i = 0; i < added; ++i) merged[live + i] = from + i;
     }
-    work_stack_release(mark);
+    if (code == 0) code = index_set_key(&cb->index, k, merged, live + added);
   }
   pool_free(owner::index_arrays, scratch);
   if (code != 0) return code;
