@@ -52,7 +52,9 @@ struct Soak {
   long rss_after_run = 0;       // after both closings, when the tickets file is empty again
   long rss_after_trim = 0;      // the same once the C library has handed its free memory back
   long expected_cents = 0;
-  std::string register_log;     // the register when the last ticket was sold
+  int register_tickets = 0;      // the register when the last ticket was sold: its tickets,
+  int register_missing = 0;      // the numbers 1..N not there exactly once,
+  long register_cents = 0;       // and the sum of the tickets' totals
   std::vector<std::string> failures;
 };
 
@@ -102,6 +104,23 @@ void queue_ticket(int t) {
   ui_driver_call(check_stack, nullptr);
 }
 
+// The register: one header line per ticket, numbered 1 to N, whose totals add up to what was sold.
+void read_register(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<char> seen(static_cast<std::size_t>(g_soak.tickets) + 1, 0);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Ticket", 0) != 0) continue;
+    ++g_soak.register_tickets;
+    int number = std::atoi(line.c_str() + 6);
+    if (number >= 1 && number <= g_soak.tickets) seen[static_cast<std::size_t>(number)]++;
+    std::string amount = line.substr(line.find_last_of(' ') + 1);
+    for (char& c : amount)
+      if (c == ',') c = '.';
+    g_soak.register_cents += std::lround(std::atof(amount.c_str()) * 100);
+  }
+  for (int n = 1; n <= g_soak.tickets; ++n) g_soak.register_missing += seen[static_cast<std::size_t>(n)] != 1;
+}
+
 void check_stack(void*) {
   ++g_soak.checked;
   StackMark now = work_stack_mark();
@@ -113,7 +132,7 @@ void check_stack(void*) {
   }
   if (g_soak.checked == g_soak.tickets) {
     g_soak.rss_at_end = resident_kib();
-    g_soak.register_log = read_file("tpregistry.log");
+    read_register(read_file("tpregistry.log"));
   }
   queue_ticket(g_soak.checked);
 }
@@ -241,29 +260,11 @@ int main(int argc, char** argv) {
   expect(!memory_check || g_soak.rss_after_trim <= g_soak.rss_after_100 * 11 / 10,
          "resident memory after the run is " + std::to_string(g_soak.rss_after_trim) + " KiB against " +
              std::to_string(g_soak.rss_after_100) + " KiB after 100 tickets");
-  // The register when the last ticket was sold: one header line per ticket, numbered 1 to N,
-  // whose totals add up to what was sold.
-  std::istringstream register_lines(g_soak.register_log);
-  std::vector<char> seen(static_cast<std::size_t>(g_soak.tickets) + 1, 0);
-  long register_cents = 0;
-  int register_tickets = 0;
-  for (std::string line; std::getline(register_lines, line);) {
-    if (line.rfind("Ticket", 0) != 0) continue;
-    ++register_tickets;
-    int number = std::atoi(line.c_str() + 6);
-    if (number >= 1 && number <= g_soak.tickets) seen[static_cast<std::size_t>(number)]++;
-    std::string amount = line.substr(line.find_last_of(' ') + 1);
-    for (char& c : amount)
-      if (c == ',') c = '.';
-    register_cents += std::lround(std::atof(amount.c_str()) * 100);
-  }
-  int missing = 0;
-  for (int n = 1; n <= g_soak.tickets; ++n) missing += seen[static_cast<std::size_t>(n)] != 1;
-  expect(register_tickets == g_soak.tickets && missing == 0,
-         "the register holds " + std::to_string(register_tickets) + " tickets, " + std::to_string(missing) +
-             " numbers missing or repeated");
-  expect(register_cents == g_soak.expected_cents, "the register's totals add up to " +
-                                                      std::to_string(register_cents) + " cents");
+  expect(g_soak.register_tickets == g_soak.tickets && g_soak.register_missing == 0,
+         "the register holds " + std::to_string(g_soak.register_tickets) + " tickets, " +
+             std::to_string(g_soak.register_missing) + " numbers missing or repeated");
+  expect(g_soak.register_cents == g_soak.expected_cents,
+         "the register's totals add up to " + std::to_string(g_soak.register_cents) + " cents");
   // The printed history of closings: the cash closing's line holds the tickets and their total.
   const std::string printed = read_file(folder + "/ticket.txt");
   char total[32];
@@ -293,7 +294,7 @@ int main(int argc, char** argv) {
   std::printf("resident at the end   %ld KiB (last ticket), %ld KiB (after the closings), %ld KiB (trimmed)\n",
               g_soak.rss_at_end, g_soak.rss_after_run, g_soak.rss_after_trim);
   std::printf("expected total        %s\n", total);
-  std::printf("register tickets      %d\n", register_tickets);
+  std::printf("register tickets      %d\n", g_soak.register_tickets);
   std::printf("end check             %s\n", shutdown_result == 0 ? "no block left" : "blocks left");
   for (const std::string& failure : g_soak.failures) std::printf("FAILED: %s\n", failure.c_str());
   std::filesystem::remove_all(folder, error);
