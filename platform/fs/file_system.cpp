@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +318,17 @@ FsCode fs_sync_stream(FILE* stream) {
   if (std::fflush(stream) != 0) return last_errno_code();
   int fd = ::fileno(stream);
   return fs_sync_fd(fd >= 0 ? fd : fs_power_cut_stream_fd(stream));
+}
+
+FsCode fs_truncate_stream(FILE* stream, std::uint64_t size) {
+  if (!stream) return fs_code::invalid;
+  const int fd = ::fileno(stream);
+  if (fd < 0) return fs_code::invalid;
+  __fpurge(stream);
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return last_errno_code();
+  std::clearerr(stream);
+  if (std::fseek(stream, 0, SEEK_END) != 0) return last_errno_code();
+  return fs_code::ok;
 }
 
 FsCode fs_open_fd(std::string_view path, unsigned flags, int* fd) {

@@ -55,6 +55,10 @@ FsCode fs_open_stream(std::string_view path, const char* mode, FILE** stream);
 FsCode fs_create_exclusive(std::string_view path, FILE** stream);
 // Flushes a stream and forces its data to the disk.
 FsCode fs_sync_stream(FILE* stream);
+// Cuts a stream's file back to size bytes, dropping what waits in its buffer (a write that failed
+// half-way is taken back so); the stream is then at the new end. invalid for a stream without a
+// file of its own (the power-cut test layer's).
+FsCode fs_truncate_stream(FILE* stream, std::uint64_t size);
 
 namespace fs_open {
 constexpr unsigned read = 1;       // read access

@@ -249,6 +249,13 @@ ResultCode open_file_device(OutputChannel* channel, bool plain) {
   if (handle >= kFileChannelCount) return fail(rc::file_not_found, path);
   channel->handle = handle;
   channel->owns_handle = 1;
+  // A document appended to a log is there whole or not at all: one that fails (a full disk) is
+  // cut off again when the channel closes.
+  if (mode == file_mode::append && buffers(channel)) {
+    const FilePosition size = file_size(handle);
+    channel->take_back = size != 0xFFFFFFFFu;
+    channel->appended_from = size;
+  }
   return 0;
 }
 
@@ -473,6 +480,8 @@ ResultCode close_channel(OutputChannel* channel) {
   flush_buffer(channel);
   const ResultCode result = channel->error;
   if (channel->kind & device_kind::file) {
+    if (result && channel->take_back && channel->owns_handle && channel->handle < kFileChannelCount)
+      file_truncate(channel->handle, channel->appended_from);
     if (channel->owns_handle && channel->handle < kFileChannelCount) file_close(channel->handle);
   } else if (channel->handle != 0xFFFF && !(channel->kind & device_kind::pdf)) {
     device_backend_close(channel);

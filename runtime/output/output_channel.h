@@ -39,6 +39,8 @@ struct OutputChannel {
   std::uint16_t column;
   std::uint8_t owns_handle;      // close_channel closes the handle (not for standard output)
   char name[kDeviceNameRoom];    // the device name, zero-terminated
+  std::uint32_t appended_from;   // an appended plain file: its size when opened, ...
+  std::uint8_t take_back;        // ... to which a failed document is cut back on close
   std::uint16_t buffered;        // bytes waiting in buffer (plain files only)
   char buffer[kChannelBufferSize];
 };

@@ -317,6 +317,13 @@ std::uint16_t file_at_end(std::uint16_t channel) {
   return file_tell(channel) >= file_size(channel) ? 1 : 0;
 }
 
+ResultCode file_truncate(std::uint16_t channel, FilePosition size) {
+  FILE* stream = stream_of(channel);
+  if (!stream || channel < 3) return rc::file_io;
+  g_table.channels[channel].wrote_last = false;
+  return fs_truncate_stream(stream, size) == fs_code::ok ? 0 : rc::file_io;
+}
+
 FilePosition file_size_by_name(StringValue name) {
   std::uint16_t channel = file_open(name, file_mode::read_only | file_mode::quiet);
   if (channel < 3 || channel >= kFileChannelCount) return 0;

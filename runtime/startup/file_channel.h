@@ -56,6 +56,8 @@ FilePosition file_tell(std::uint16_t channel);
 FilePosition file_size(std::uint16_t channel);
 // 1 when the position is at or beyond the size, else 0.
 std::uint16_t file_at_end(std::uint16_t channel);
+// Cuts the channel's file back to size bytes (bytes not yet written are dropped); 0, or 131.
+ResultCode file_truncate(std::uint16_t channel, FilePosition size);
 // The size of a file by name; 0 when it cannot be opened.
 FilePosition file_size_by_name(StringValue name);
 // count bytes (-1: the rest) from position as a new work-stack entry; {null,145} without room,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "runtime/start/runtime_start.h"
 #include "runtime/win/text_grid.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -181,6 +183,68 @@ TEST_F(FullDisk, ATicketThatCannotBeStoredStaysOnScreenAndIsClosedOnceThereIsRoo
   ToolRun articles = run_tool({"export", "--app", disk.folder.path, "articulos"}, disk.folder.path);
   EXPECT_NE(articles.out.find("0302,Cafe con leche,1.50,10,,3,4.5,-3"), std::string::npos) << articles.out;
   EXPECT_NE(articles.out.find("0303,Cortado,1.30,10,,1,1.3,-1"), std::string::npos) << articles.out;
+}
+
+// The register log runs into RLIMIT_FSIZE half-way through a ticket: the ticket is reported and
+// kept, the log cut back to its last whole ticket, and the close goes through once the limit is
+// raised again. In a child process: the limit is the process's.
+rlim_t g_log_limit = 0;
+void limit_log(void*) {
+  struct stat st {};
+  if (::stat("tpregistry.log", &st) != 0) return;
+  g_log_limit = static_cast<rlim_t>(st.st_size) + 40;  // room for less than one ticket
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = g_log_limit;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+void lift_limit(void*) {
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(FullDisk, TheRegisterLogNeverHoldsHalfATicket) {
+  TempFolder folder("tallyra-file-limit");
+  ASSERT_NO_FATAL_FAILURE(Prepare(folder.path));
+  // Older days of the log, so that it is the largest file the till writes.
+  const std::string old_days(30000, 'x');
+  folder.write("tpregistry.log", old_days + "\r\n");
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    std::string failure = run_till([] {
+      ui_driver_click_caption("pg-");
+      sell_coffee();  // ticket 1
+      ui_driver_call(limit_log, nullptr);
+      ui_driver_click_caption("Cortado");
+      ui_driver_click_caption("cta");
+      ui_driver_wait_top("Alerta de Mensaje Fatal");
+      ui_driver_key(vk::enter, 0);
+      ui_driver_expect_text(2000, "1.3");
+      ui_driver_call(lift_limit, nullptr);
+      ui_driver_click_caption("cta");
+      ui_driver_expect_text(2000, "");
+      ui_driver_call(close_till, nullptr);
+    });
+    std::ofstream("child.failure") << failure;
+    _exit(failure.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder.read("child.failure");
+  std::filesystem::current_path(previous_);
+  previous_.clear();
+  EXPECT_EQ(Tickets(folder.path), (std::vector<int>{1, 2}));
+  const std::string log = folder.read("tpregistry.log");
+  ASSERT_EQ(log.compare(0, old_days.size(), old_days), 0) << "the older days are kept";
+  EXPECT_EQ(count_of(log, "Ticket      1 "), 1u) << log.substr(old_days.size());
+  EXPECT_EQ(count_of(log, "Ticket      2 "), 1u) << log.substr(old_days.size());
+  EXPECT_EQ(count_of(log, "Cortado"), 1u) << log.substr(old_days.size());
+  // Nothing torn between the tickets: the log is the old days and two whole tickets.
+  const std::string tickets = log.substr(old_days.size() + 2);
+  EXPECT_EQ(tickets.find("Ticket      2 "), tickets.find("\n", tickets.find("Cafe con leche")) + 1) << tickets;
 }
 
 }  // namespace
