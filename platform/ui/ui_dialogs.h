@@ -10,11 +10,12 @@
 // answer:: id of the pressed button; Esc and the close box answer cancel (or ok/no when the box has
 // no cancel). 0 when the box cannot be shown. msg::quit ends the box with 0 and is posted again.
 std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* caption, std::uint32_t style);
-// The captions of the message-box buttons, by answer:: id 1..7 (Windows-1252; null restores the default).
+// The captions of the message-box buttons, by answer:: id 1..7 (Windows-1252; null restores the default);
+// the list choice dialog's OK and Cancel buttons take them too.
 void ui_set_answer_caption(std::int32_t answer_id, const char* caption);
 
 // A modal choice from a list (the printer choice dialog is one): a list box of the items with OK and
-// Cancel buttons. Returns the chosen 0-based index, or -1 when cancelled (Esc, Cancel, close box) or
+// Cancel buttons (captions of answer::ok and answer::cancel, ui_set_answer_caption). Returns the chosen 0-based index, or -1 when cancelled (Esc, Cancel, close box) or
 // when there are no items. Enter and a double click choose the current row.
 std::int32_t ui_choose_from_list(WindowHandle owner, const char* title, const char* const* items, std::int32_t count,
                                  std::int32_t initial);

@@ -167,6 +167,8 @@ LResult ui_edit_procedure(WindowHandle window, std::uint32_t message, WParam wpa
 LResult ui_listbox_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 LResult ui_menu_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 LResult ui_list_dialog_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
+// The caption of an answer:: button (1..7) as message boxes and the list choice show it.
+const char* ui_answer_caption(std::int32_t answer_id);
 LResult ui_message_box_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam);
 // The font a control paints with (its msg::set_font font or the default font).
 GfxFont ui_control_font(const WindowRecord* record);

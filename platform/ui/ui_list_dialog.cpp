@@ -1,5 +1,5 @@
-// The list choice dialog: a modal window with a list box and OK and Cancel
-// buttons, owned by the caller's window, which stays disabled while it is open.
+// The list choice dialog: a modal window with a list box and the OK and Cancel
+// buttons (captioned as the message boxes' are, ui_set_answer_caption), owned by the caller's window, which stays disabled while it is open.
 #include <algorithm>
 #include <cstring>
 
@@ -81,9 +81,17 @@ std::int32_t ui_choose_from_list(WindowHandle owner, const char* title, const ch
     ui_send_message(list, lb::add_string, 0, reinterpret_cast<LParam>(items[i] ? items[i] : ""));
   ui_send_message(list, lb::set_item_height, 0, row);
   ui_send_message(list, lb::set_cur_sel, static_cast<WParam>(std::clamp(initial, 0, count - 1)), 0);
-  std::int32_t bw = 88, by = 12 + list_h + 12;
-  ui_create_window(0, "BUTTON", "OK", ws::child | ws::visible | bs::def_push_button, client_w - 2 * bw - 20, by, bw, button_h, dialog, answer::ok, nullptr);
-  ui_create_window(0, "BUTTON", "Cancel", ws::child | ws::visible, client_w - bw - 12, by, bw, button_h, dialog, answer::cancel, nullptr);
+  // The buttons carry the message boxes' captions (the application gives them in its language), each
+  // wide enough for the longer one.
+  const char* ok_caption = ui_answer_caption(answer::ok);
+  const char* cancel_caption = ui_answer_caption(answer::cancel);
+  std::int32_t bw = 88;
+  for (const char* caption : {ok_caption, cancel_caption})
+    bw = std::max(bw, gfx_font_text_extent(font, caption, static_cast<std::int32_t>(std::strlen(caption))).width + 24);
+  bw = std::min(bw, (client_w - 32) / 2);
+  std::int32_t by = 12 + list_h + 12;
+  ui_create_window(0, "BUTTON", ok_caption, ws::child | ws::visible | bs::def_push_button, client_w - 2 * bw - 20, by, bw, button_h, dialog, answer::ok, nullptr);
+  ui_create_window(0, "BUTTON", cancel_caption, ws::child | ws::visible, client_w - bw - 12, by, bw, button_h, dialog, answer::cancel, nullptr);
   bool owner_was_enabled = owner && ui_is_enabled(owner);
   if (owner_was_enabled) ui_enable_window(owner, false);
   ui_show_window(dialog, show::show);

@@ -25,10 +25,7 @@ struct BoxState {
   GfxRect text_rect{0, 0, 0, 0};
 };
 
-const char* caption_of(std::int32_t answer_id) {
-  if (answer_id < 1 || answer_id > 7) return "";
-  return captions[answer_id].empty() ? default_captions[answer_id] : captions[answer_id].c_str();
-}
+const char* caption_of(std::int32_t answer_id) { return ui_answer_caption(answer_id); }
 
 std::vector<std::int32_t> answers_of(std::uint32_t style) {
   switch (style & mb::buttons_mask) {
@@ -164,6 +161,11 @@ LResult ui_message_box_procedure(WindowHandle window, std::uint32_t message, WPa
     default:
       return ui_default_procedure(window, message, wparam, lparam);
   }
+}
+
+const char* ui_answer_caption(std::int32_t answer_id) {
+  if (answer_id < 1 || answer_id > 7) return "";
+  return captions[answer_id].empty() ? default_captions[answer_id] : captions[answer_id].c_str();
 }
 
 void ui_set_answer_caption(std::int32_t answer_id, const char* caption) {

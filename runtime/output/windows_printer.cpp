@@ -156,6 +156,7 @@ ResultCode open_windows_printer(StringValue, StringValue document_name) {
   std::string title = catalogue_text("0152 Imprimir");
   std::string pdf_entry = catalogue_text("0150 PDF");
   std::string destination;
+  message_box_install_captions();  // the dialog's OK and Cancel in the catalogue's words
   std::int32_t choice = ui_choose_printer(message_box_main_window(), title.c_str(), pdf_entry.c_str(), &destination);
   if (choice == printer_choice::cancelled) return rc::cancelled;
   PrintPageSetup page = print_default_page();

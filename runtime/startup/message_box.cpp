@@ -31,9 +31,19 @@ WindowHandle g_main_window = 0;
 // with its Spanish text behind the number, so that a language file can replace them like any text.
 constexpr char kButtonCaptions[] = "0131 Aceptar,Cancelar,Anular,Reintentar,Omitir,S\xED,No";
 
+// First letter of item (1 yes, 2 no) of the answer letters, message 0011; 0 when it is empty.
+std::uint16_t first_answer_letter(std::uint16_t item) {
+  StackMark mark = work_stack_mark();
+  StringValue letters = list_item(message_text(sv("0011")), ',', item);
+  std::uint16_t letter = letters.length ? static_cast<std::uint8_t>(letters.pointer[0]) : 0;
+  work_stack_release(mark);
+  return letter;
+}
+}  // namespace
+
 // Gives the window system the captions of the current language; an item the language file leaves
 // empty keeps its Spanish caption.
-void set_button_captions() {
+void message_box_install_captions() {
   StackMark mark = work_stack_mark();
   StringValue captions = message_text(sv(kButtonCaptions));
   StringValue defaults = sv(kButtonCaptions + 5);
@@ -45,16 +55,6 @@ void set_button_captions() {
   }
   work_stack_release(mark);
 }
-
-// First letter of item (1 yes, 2 no) of the answer letters, message 0011; 0 when it is empty.
-std::uint16_t first_answer_letter(std::uint16_t item) {
-  StackMark mark = work_stack_mark();
-  StringValue letters = list_item(message_text(sv("0011")), ',', item);
-  std::uint16_t letter = letters.length ? static_cast<std::uint8_t>(letters.pointer[0]) : 0;
-  work_stack_release(mark);
-  return letter;
-}
-}  // namespace
 
 std::int32_t message_box_show(StringValue text, StringValue caption, std::uint32_t style, bool owned) {
   if (!ui_is_initialised()) {
@@ -69,7 +69,7 @@ std::int32_t message_box_show(StringValue text, StringValue caption, std::uint32
   // Zero-terminated copies kept off the work stack, so that a box can be shown when it is full.
   std::string text_copy(sv_view(text));
   std::string caption_copy(sv_view(caption));
-  set_button_captions();
+  message_box_install_captions();
   return ui_message_box(owner, text_copy.c_str(), caption_copy.c_str(), style);
 }
 

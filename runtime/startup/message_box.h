@@ -34,6 +34,9 @@ const char* message_box_default_caption(std::uint16_t kind);
 // Answer for a pressed Windows button id (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No):
 // the first yes letter, the first no letter, 3, or 0 for an unknown id.
 std::uint16_t message_box_answer(std::uint16_t button);
+// Gives the window system the button captions of message 0131 in the current language (message boxes,
+// and the list choice dialogs such as the printer choice); an item left empty keeps its Spanish caption.
+void message_box_install_captions();
 // Shows a box with a style of its own and an exact caption, owned by the main window when owned is
 // true (else by none); the pressed button id, 0 when the box cannot be shown.
 std::int32_t message_box_show(StringValue text, StringValue caption, std::uint32_t style, bool owned);

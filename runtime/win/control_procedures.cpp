@@ -108,17 +108,39 @@ LResult push_button_procedure(WindowHandle control, std::uint32_t message, WPara
 
 LResult check_box_procedure(WindowHandle control, std::uint32_t message, WParam wparam, LParam lparam) {
   switch (message) {
+    case msg::set_focus:
+      // As an edit does: the form learns which field the user is on (a click or Tab onto the box).
+      if (deliver(control, action_code(action::focus_received, 0)) == kRefuseFocus) return 0;
+      break;
     case msg::kill_focus:
       deliver(control, action_code(action::focus_lost, 0));
       break;
     case msg::key_down: {
-      std::uint16_t key_kind = key_class_of(static_cast<std::uint16_t>(wparam));
-      if (key_kind == 0 || key_kind == 1 || key_kind == 3 || key_kind == 8 || key_kind == 9)
-        deliver(control, action_for_key_class(key_class::escape));
-      else if (wparam == vk::space)
+      std::uint16_t key = static_cast<std::uint16_t>(wparam);
+      if (key == vk::shift || key == vk::control) {
+        set_key_flags(key == vk::shift ? key_flag::shift : key_flag::ctrl, true);
+        break;
+      }
+      if (key == vk::space) {
+        // The space bar ticks and unticks; the box's own click on its release only notifies.
+        state_word_set(sysvar::last_key, key_class::ordinary);
         toggle_check_box(control);
-      break;
+        break;
+      }
+      // Enter, Tab, Shift+Tab, the arrows, the page keys, Esc and the function keys do what they do in
+      // an edit: each its own action of the key map, the key class kept for the form's ending.
+      std::uint16_t key_kind = key_class_of(key);
+      if (key == vk::tab && key_flags() == key_flag::shift) key_kind = key_class::shift_tab;
+      if (key_kind == key_class::ordinary) break;
+      state_word_set(sysvar::last_key, static_cast<std::int16_t>(key_kind));
+      ActionCode code = action_for_key_class(key_kind);
+      if (code != 0) deliver(control, code);
+      return 0;
     }
+    case msg::key_up:
+      if (wparam == vk::shift) set_key_flags(key_flag::shift, false);
+      if (wparam == vk::control) set_key_flags(key_flag::ctrl, false);
+      break;
     case msg::left_down:
       toggle_check_box(control);
       break;

@@ -85,6 +85,39 @@ TEST_F(RecoveryForm, ConfirmedReorganisationDropsDeletedRecords) {
   EXPECT_TRUE(std::filesystem::exists(screenshot_path("recovery_options.png")));
 }
 
+// Driven by the keyboard alone: the space bar unticks the focused box, Tab and Shift+Tab move between
+// the boxes, Enter moves on and, on the last box, confirms. Nothing ticked: nothing is done.
+TEST_F(RecoveryForm, SpaceTicksAndTabMovesOnAsAPersonExpects) {
+  Build();
+  write("data/items.lock", "");
+  ReadChecks();  // UnLock, Reorg. and Backup ticked; the focus on UnLock
+  ui_driver_key(vk::space, 0);        // UnLock off
+  ui_driver_key(vk::tab, 0);
+  ui_driver_key(vk::space, 0);        // Reorg. off
+  ui_driver_key(vk::tab, display_mod::shift);
+  int unlock_after = -1, reorganise_after = -1;
+  ReadCheck(2000, &unlock_after);
+  ReadCheck(2001, &reorganise_after);
+  ui_driver_key(vk::space, 0);        // back on UnLock: on again
+  ui_driver_key(vk::space, 0);        // and off
+  ui_driver_key(vk::tab, 0);
+  ui_driver_key(vk::enter, 0);        // to Backup
+  ui_driver_key(vk::space, 0);        // Backup off
+  ReadChecks();
+  ui_driver_key(vk::enter, 0);        // to Restore
+  ui_driver_key(vk::enter, 0);        // the last box: confirmed
+  Answer(kNoticeCaption, kAnswerOk);
+  EXPECT_EQ(recovery_options(), 0);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_driver_pending(), 0);
+  EXPECT_EQ(unlock_after, 0);
+  EXPECT_EQ(reorganise_after, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(checks_[i], 0) << i;
+  EXPECT_EQ(read("data/items.FD").size(), 5 * kLength) << "the unticked reorganisation ran";
+  EXPECT_TRUE(exists("data/items.lock")) << "the unticked unlock ran";
+  EXPECT_FALSE(exists("Backups/items.FD")) << "the unticked backup ran";
+}
+
 TEST_F(RecoveryForm, TickingRestoreCopiesTheBackupBack) {
   Build();
   write("Backups/items.FD", "");  // an empty backup of today

@@ -192,6 +192,29 @@ TEST_F(WindowsPrinterTest, LanguageFileWithoutTheseNumbersKeepsTheDefaults) {
   language_file_reset();
 }
 
+// The dialog's buttons carry the catalogue's captions (message 0131), as message boxes do, also before
+// any message box was shown; a language file changes them.
+TEST_F(WindowsPrinterTest, DialogButtonsSayWhatTheCatalogueSays) {
+  ui_set_answer_caption(answer::ok, nullptr);
+  ui_set_answer_caption(answer::cancel, nullptr);
+  ui_driver_wait_top("Imprimir");
+  ui_driver_expect_text(answer::ok, "Aceptar");
+  ui_driver_expect_text(answer::cancel, "Cancelar");
+  ui_driver_click_caption("Cancelar");
+  EXPECT_EQ(open_windows_printer(sv("WINPRN"), sv("Ticket")), rc::cancelled);
+  write("QZ_LANG_EN.MSJ", "0131 Accept,Dismiss,,,,Yes,No\r\n0152 Print\r\n");
+  ASSERT_EQ(env_write(env::settings, env::langmodule, sv("EN")), 0);
+  language_file_reset();
+  ui_driver_wait_top("Print");
+  ui_driver_expect_text(answer::ok, "Accept");
+  ui_driver_expect_text(answer::cancel, "Dismiss");
+  ui_driver_click_caption("Dismiss");
+  EXPECT_EQ(open_windows_printer(sv("WINPRN"), sv("Ticket")), rc::cancelled);
+  EXPECT_STREQ(ui_driver_failure(), "");
+  EXPECT_EQ(ui_driver_pending(), 0);
+  language_file_reset();
+}
+
 TEST_F(WindowsPrinterTest, CancelledDialogPrintsNothing) {
   ui_driver_wait_top("Imprimir");
   ui_driver_click_id(answer::cancel);

@@ -192,6 +192,25 @@ TEST_F(UiDialogs, ListChoiceByDoubleClickKeysOrCancel) {
   EXPECT_TRUE(ui_is_enabled(main_));
 }
 
+// The list choice's buttons say what the message boxes' OK and Cancel say.
+TEST_F(UiDialogs, ListChoiceButtonsTakeTheAnswerCaptions) {
+  const char* printers[] = {"Tickets", "Oficina"};
+  ui_set_answer_caption(answer::ok, "Aceptar");
+  ui_set_answer_caption(answer::cancel, "Cancelar");
+  ui_driver_wait_top("Impresora");
+  ui_driver_expect_text(answer::ok, "Aceptar");
+  ui_driver_expect_text(answer::cancel, "Cancelar");
+  ui_driver_click_caption("Cancelar");
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 2, 0), -1);
+  ui_set_answer_caption(answer::ok, nullptr);
+  ui_set_answer_caption(answer::cancel, nullptr);
+  ui_driver_wait_top("Impresora");
+  ui_driver_expect_text(answer::cancel, "Cancel");
+  ui_driver_click_caption("OK");
+  EXPECT_EQ(ui_choose_from_list(main_, "Impresora", printers, 2, 1), 1);
+  EXPECT_STREQ(ui_driver_failure(), "");
+}
+
 // On this 800 x 600 screen (a till's size) the buttons of the boxes and of the list choice are at
 // least the touch height, 44 pixels.
 TEST_F(UiDialogs, DialogButtonsAreTouchHigh) {

@@ -261,7 +261,9 @@ TEST_F(KeyActionTest, PushButtonEnterIsOkAndEscCancels) {
   EXPECT_EQ(g_actions, expected);
 }
 
-TEST_F(KeyActionTest, CheckBoxTogglesAndLeavesWithEnterTabAndEsc) {
+// A check box of a form is moved through as an edit is: Enter and Tab go on, Shift+Tab goes back, Esc
+// cancels, each key class kept in _LASTKEY; the space bar toggles and is an ordinary key.
+TEST_F(KeyActionTest, CheckBoxTogglesAndMovesOnAsAnEditDoes) {
   WindowHandle box = create_input_control(window_, 10, 70, 40, 20, 2002, input_flag::check_box);
   ASSERT_NE(box, 0);
   subclass_control(box, control_type::check_box);
@@ -273,15 +275,41 @@ TEST_F(KeyActionTest, CheckBoxTogglesAndLeavesWithEnterTabAndEsc) {
   ui_send_message(box, msg::left_down, 0, make_lparam(5, 5));
   EXPECT_EQ(ui_send_message(box, bm::get_check, 0, 0), 1);
   EXPECT_EQ(text_of(box), truth);
+  g_actions.clear();
   ui_send_message(box, msg::key_down, vk::space, 0);
   EXPECT_EQ(ui_send_message(box, bm::get_check, 0, 0), 0);
   EXPECT_EQ(text_of(box), "");
   toggle_check_box(box);
   EXPECT_EQ(ui_send_message(box, bm::get_check, 0, 0), 1);
 
-  for (std::uint16_t key : {vk::enter, vk::tab, vk::escape}) ui_send_message(box, msg::key_down, key, 0);
+  EXPECT_EQ(state_word_get(sysvar::last_key), key_class::ordinary);
+  ASSERT_TRUE(g_actions.empty()) << "the space bar only toggles";
+
+  struct Case {
+    std::uint16_t key;
+    bool shift;
+    ActionCode action;
+    std::int16_t last_key;
+  };
+  const Case cases[] = {
+      {vk::enter, false, a(1), key_class::enter},          {vk::tab, false, a(1), key_class::tab},
+      {vk::tab, true, a(2), key_class::shift_tab},         {vk::down, false, a(31), key_class::down},
+      {vk::escape, false, a(21), key_class::escape},
+  };
+  for (const Case& c : cases) {
+    g_actions.clear();
+    if (c.shift) ui_send_message(box, msg::key_down, vk::shift, 0);
+    ui_send_message(box, msg::key_down, c.key, 0);
+    if (c.shift) ui_send_message(box, msg::key_up, vk::shift, 0);
+    std::vector<ActionCode> expected{c.action};
+    EXPECT_EQ(g_actions, expected) << c.key;
+    EXPECT_EQ(state_word_get(sysvar::last_key), c.last_key) << c.key;
+  }
+  EXPECT_EQ(ui_send_message(box, bm::get_check, 0, 0), 1) << "moving on leaves the tick as it is";
+  g_actions.clear();
+  ui_send_message(box, msg::set_focus, 0, 0);
   ui_send_message(box, msg::kill_focus, 0, 0);
-  std::vector<ActionCode> expected{a(21), a(21), a(21), a(92)};
+  std::vector<ActionCode> expected{a(91), a(92)};
   EXPECT_EQ(g_actions, expected);
 }
 
