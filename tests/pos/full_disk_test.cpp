@@ -141,48 +141,125 @@ class FullDisk : public ::testing::Test {
     }
     return numbers;
   }
+  void ExpectRefusedSaleStoredOnce(const std::string& folder);
   std::string previous_;
 };
+
+// The sale through a refusal: ticket 1 stored, writes refused (block), ticket 2 closed twice in
+// vain, writes allowed again (unblock), ticket 2 closed, ticket 3 sold.
+void (*g_block)(void*) = nullptr;
+void (*g_unblock)(void*) = nullptr;
+const char* g_screenshot = nullptr;
+void queue_refused_sale() {
+  ui_driver_click_caption("pg-");
+  sell_coffee();  // ticket 1, stored
+  ui_driver_call(g_block, nullptr);
+  ui_driver_click_caption("Cortado");
+  ui_driver_click_caption("Cafe con leche");
+  ui_driver_click_caption("cta");
+  ui_driver_wait_top("Alerta de Mensaje Fatal");
+  if (g_screenshot) ui_driver_screenshot(g_screenshot);
+  ui_driver_key(vk::enter, 0);
+  ui_driver_expect_text(2000, "2.8");  // the ticket is still there, whole
+  ui_driver_click_caption("cta");      // still refused: reported again
+  ui_driver_wait_top("Alerta de Mensaje Fatal");
+  ui_driver_key(vk::enter, 0);
+  ui_driver_expect_text(2000, "2.8");
+  ui_driver_call(g_unblock, nullptr);
+  ui_driver_click_caption("cta");  // now it is stored
+  ui_driver_expect_text(2000, "");
+  sell_coffee();  // and the numbering goes on
+  ui_driver_call(close_till, nullptr);
+}
+
+void FullDisk::ExpectRefusedSaleStoredOnce(const std::string& folder) {
+  EXPECT_EQ(Tickets(folder), (std::vector<int>{1, 2, 3})) << "each ticket once, numbered in turn";
+  const std::string log = read_all(folder + "/tpregistry.log");
+  for (const char* number : {"Ticket      1 ", "Ticket      2 ", "Ticket      3 "})
+    EXPECT_EQ(count_of(log, number), 1u) << number << " in\n" << log;
+  EXPECT_EQ(count_of(log, "Cortado"), 1u) << log;
+  EXPECT_EQ(count_of(log, "Cafe con leche"), 3u) << log;
+  // The update relations counted each sale once: the failed closes were taken back.
+  ToolRun articles = run_tool({"export", "--app", folder, "articulos"}, folder);
+  EXPECT_NE(articles.out.find("0302,Cafe con leche,1.50,10,,3,4.5,-3"), std::string::npos) << articles.out;
+  EXPECT_NE(articles.out.find("0303,Cortado,1.30,10,,1,1.3,-1"), std::string::npos) << articles.out;
+}
 
 TEST_F(FullDisk, ATicketThatCannotBeStoredStaysOnScreenAndIsClosedOnceThereIsRoom) {
   SmallDisk disk("2m");
   if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
   ASSERT_NO_FATAL_FAILURE(Prepare(disk.folder.path));
   g_disk = DiskSteps{disk.folder.path, disk.os("filler"), "", ""};
+  g_block = fill;
+  g_unblock = make_room;
+  g_screenshot = TALLYRA_BINARY_DIR "/screenshots/till-full-disk.png";
+  EXPECT_EQ(run_till(queue_refused_sale), "");
+  std::filesystem::current_path(previous_);
+  previous_.clear();
+  ExpectRefusedSaleStoredOnce(disk.folder.path);
+}
+
+// The shop folder loses its write permission while the till sells (a till run by a user, not by
+// root, whom modes do not stop: in a child process that becomes "nobody").
+void forbid(void*) { chmod(g_disk.folder.c_str(), 0555); }
+void allow(void*) { chmod(g_disk.folder.c_str(), 0777); }
+
+TEST_F(FullDisk, AFolderWithoutWritePermissionIsReportedTheSameWay) {
+  TempFolder folder("tallyra-read-only");
+  ASSERT_NO_FATAL_FAILURE(Prepare(folder.path));
+  ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder.path + "' && chmod 0777 '" + folder.path + "'").c_str()), 0);
+  g_disk = DiskSteps{folder.path, "", "", ""};
+  g_block = forbid;
+  g_unblock = allow;
+  g_screenshot = nullptr;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    std::string failure = run_till(queue_refused_sale);
+    allow(nullptr);
+    std::ofstream("child.failure") << failure;
+    _exit(failure.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status) << folder.read("child.failure");
+  std::filesystem::current_path(previous_);
+  previous_.clear();
+  ExpectRefusedSaleStoredOnce(folder.path);
+}
+
+// The configuration form saved on a full disk: the failure is shown and the old file is kept
+// whole, with no temporary file left beside it.
+TEST_F(FullDisk, TheConfigurationFormKeepsTheOldFile) {
+  SmallDisk disk("2m");
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
+  ASSERT_NO_FATAL_FAILURE(Prepare(disk.folder.path));
+  g_disk = DiskSteps{disk.folder.path, disk.os("filler"), "", ""};
+  const std::string before = read_all(disk.os("TPCLCUSR.DAT"));
   std::string failure = run_till([] {
-    ui_driver_click_caption("pg-");
-    sell_coffee();  // ticket 1, stored
     ui_driver_call(fill, nullptr);
-    ui_driver_click_caption("Cortado");
-    ui_driver_click_caption("Cafe con leche");
-    ui_driver_click_caption("cta");
-    ui_driver_wait_top("Alerta de Mensaje Fatal");
-    ui_driver_screenshot(TALLYRA_BINARY_DIR "/screenshots/till-full-disk.png");
+    ui_driver_click_caption("adm");
+    ui_driver_wait_top("Menu de Administracion");
+    ui_driver_click_caption("Configuracion Usuario");
+    ui_driver_wait_top("Configuacion TPV");
+    ui_driver_type(" y Cia");
+    for (int i = 0; i < 5; ++i) ui_driver_key(vk::tab, 0);
     ui_driver_key(vk::enter, 0);
-    ui_driver_expect_text(2000, "2.8");  // the ticket is still there, whole
-    ui_driver_click_caption("cta");    // still no room: reported again
     ui_driver_wait_top("Alerta de Mensaje Fatal");
+    ui_driver_screenshot(TALLYRA_BINARY_DIR "/screenshots/till-configuration-full-disk.png");
     ui_driver_key(vk::enter, 0);
-    ui_driver_expect_text(2000, "2.8");
     ui_driver_call(make_room, nullptr);
-    ui_driver_click_caption("cta");  // now it is stored
-    ui_driver_expect_text(2000, "");
-    sell_coffee();  // and the numbering goes on
     ui_driver_call(close_till, nullptr);
   });
   EXPECT_EQ(failure, "");
   std::filesystem::current_path(previous_);
   previous_.clear();
-  EXPECT_EQ(Tickets(disk.folder.path), (std::vector<int>{1, 2, 3})) << "each ticket once, numbered in turn";
-  const std::string log = read_all(disk.os("tpregistry.log"));
-  for (const char* number : {"Ticket      1 ", "Ticket      2 ", "Ticket      3 "})
-    EXPECT_EQ(count_of(log, number), 1u) << number << " in\n" << log;
-  EXPECT_EQ(count_of(log, "Cortado"), 1u) << log;
-  EXPECT_EQ(count_of(log, "Cafe con leche"), 3u) << log;
-  // The update relations counted each sale once: the failed closes were taken back.
-  ToolRun articles = run_tool({"export", "--app", disk.folder.path, "articulos"}, disk.folder.path);
-  EXPECT_NE(articles.out.find("0302,Cafe con leche,1.50,10,,3,4.5,-3"), std::string::npos) << articles.out;
-  EXPECT_NE(articles.out.find("0303,Cortado,1.30,10,,1,1.3,-1"), std::string::npos) << articles.out;
+  EXPECT_EQ(read_all(disk.os("TPCLCUSR.DAT")), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.folder.path))
+    names.push_back(entry.path().filename().string());
+  for (const std::string& name : names)
+    EXPECT_EQ(name.find("TPCLCUSR.DAT."), std::string::npos) << "a temporary file was left: " << name;
 }
 
 // The register log runs into RLIMIT_FSIZE half-way through a ticket: the ticket is reported and
