@@ -38,17 +38,6 @@ struct DepthGuard {
   bool too_deep() const { return g_depth > kMaxDepth; }
 };
 
-// 64-bit arithmetic wraps around, as the number form does.
-inline std::int64_t wrap_mul(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
-inline std::int64_t wrap_add(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-inline std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
-}
-
 // One evaluated operand (or a partial result) of the climb.
 struct Side {
   StackMark mark;          // work-stack top before the value was pushed
