@@ -1,7 +1,6 @@
 #include "pos/till_pages.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
@@ -86,8 +85,10 @@ StringValue article_button_list(std::uint16_t page) {
     state_word_set(sysvar::user02, 1);
   }
   std::string list;
-  std::vector<std::string> codes;
-  StringValue page_code = page <= article_page_count() ? list_item(env_read(kPageListGroup, 0), ',', page) : sv("");
+  std::uint16_t buttons = 0;
+  // The page code is copied out of the store: the button codes written below move the page list.
+  std::string page_text(page <= article_page_count() ? sv_view(list_item(env_read(kPageListGroup, 0), ',', page)) : "");
+  StringValue page_code = sv(page_text);
   if (page_code.length == 2 && data_file_find(file, 1, page_code, 0) == 0 &&
       sv_view(current_code(file)) == sv_view(page_code)) {
     std::string header(sv_view(text_trim(read_field(file, caption_field, record_half::working), trim::right)));
@@ -111,12 +112,11 @@ StringValue article_button_list(std::uint16_t page) {
         if (c == '"') c = '\'';
       if (!list.empty()) list += ',';
       list += '"' + caption + '"' + own_switch;
-      codes.emplace_back(sv_view(article));
+      ResultCode stored = env_write(kButtonCodeGroup, buttons++, article);
       work_stack_release(record_mark);
+      if (stored) return work_stack_release(mark), string_value_error(stored);
     }
   }
-  // The button codes are stored once the file is read: the store moves as entries grow.
-  for (std::uint16_t i = 0; i < codes.size(); ++i) env_write(kButtonCodeGroup, i, sv(codes[i]));
   if (work_stack_push(sv(list))) return work_stack_release(mark), string_value_error(rc::out_of_memory);
   return work_stack_return(mark, work_stack_top());
 }

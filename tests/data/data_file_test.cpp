@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/delimited_list.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/file_lock.h"
 #include "runtime/data/index_file.h"
 #include "runtime/data/record_buffer.h"
+#include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "tests/data/data_fixture.h"
 
@@ -359,6 +361,47 @@ TEST_F(DataFileTest, DeleteWithFlag2FindsTheOldKeyAgain) {
   EXPECT_EQ(Code(), "C   ");
   EXPECT_EQ(Walk(), "A,C,");
   EXPECT_EQ(Walk(2), "A,C,");
+}
+
+// The record buffers live in the environment store, so entries written before and after their
+// group move them while a file is walked; every move, find and field read must take them anew.
+TEST_F(DataFileTest, AWalkSeesEveryRecordWhileOtherEnvironmentGroupsGrow) {
+  ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%02d%02d", i / 10, i % 10);
+    ASSERT_EQ(Insert(code, std::string("name") + code, std::to_string(i)), 0);
+    expected += std::string(code) + ",";
+  }
+  ASSERT_EQ(env_write(10, 0, sv("00,01,02,03")), 0);
+  for (std::uint16_t before : {std::uint16_t{5}, std::uint16_t{1}}) {
+    SCOPED_TRACE(before);
+    std::string walked;
+    std::uint16_t entry = 0;
+    for (ResultCode s = data_file_move(kItems, move_code::first); s == 0; s = data_file_move(kItems, move_code::next)) {
+      StackMark mark = work_stack_mark();
+      StringValue code = read_field(kItems, 1, record_half::working);
+      StringValue name = read_field(kItems, 2, record_half::working);
+      // Entries below and above the buffers' group grow with every record read.
+      ASSERT_EQ(env_write(before, entry, StringValue{code.pointer, code.length}), 0);
+      ASSERT_EQ(env_write(20, entry, sv(std::string(40 + entry, 'x'))), 0);
+      ++entry;
+      EXPECT_EQ(str(name), "name" + str(code) + "  ");
+      walked += str(code) + ",";
+      work_stack_release(mark);
+    }
+    EXPECT_EQ(walked, expected);
+    for (std::uint16_t i = 0; i < entry; ++i) EXPECT_EQ(str(env_read(before, i)), expected.substr(i * 5, 4));
+    // A find by a value that points into the store itself.
+    std::string page = str(list_item(env_read(10, 0), ',', 3));
+    ASSERT_EQ(env_write(before, entry, sv("grown by one more entry")), 0);
+    ASSERT_EQ(env_write(10, 1, sv(page + "05")), 0);
+    ASSERT_EQ(data_file_find(kItems, 1, env_read(10, 1), 0), 0);
+    EXPECT_EQ(Code(), page + "05");
+    for (std::uint16_t i = entry + 1; i-- > 0;) ASSERT_EQ(env_delete(before, i), 0);
+    for (std::uint16_t i = entry; i-- > 0;) ASSERT_EQ(env_delete(20, i), 0);
+  }
 }
 
 TEST_F(DataFileTest, SeekByAnotherKeyKeepsTheCurrentKey) {
