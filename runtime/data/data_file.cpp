@@ -64,6 +64,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/fs/file_system.h"
 #include "runtime/core/last_error.h"
@@ -266,7 +267,14 @@ ResultCode make_room(DataFileControl* cb) { return index_make_room(&cb->index); 
 ResultCode write_record_file(std::uint16_t file, DataFileControl* cb, std::uint32_t n, const char* bytes) {
   std::uint16_t written = file_write(cb->data_channel,
                                      static_cast<FilePosition>(static_cast<std::uint64_t>(n) * cb->length), bytes, cb->length);
-  if (written != cb->length) return record_write_failure(file, cb->data_path, file_write_failure_text());
+  if (written != cb->length) {
+    const std::string cause = file_write_failure_text();
+    // A new record that reached the file only in part (a full disk, the file size limit) is cut
+    // off again, so that the file stays whole records.
+    if (n >= cb->record_count)
+      file_truncate(cb->data_channel, static_cast<FilePosition>(static_cast<std::uint64_t>(n) * cb->length));
+    return record_write_failure(file, cb->data_path, cause.c_str());
+  }
   return 0;
 }
 

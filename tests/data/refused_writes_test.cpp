@@ -1,0 +1,71 @@
+// Records stored while the file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) refuses the next one
+// half-way: the insert fails with 137 naming the file, the part that reached the file is cut off
+// again, and the file opens afterwards with every record whose insert returned. In a child
+// process: the limit is the process's.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/data/data_file.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/startup/error_detail.h"
+#include "tests/data/data_fixture.h"
+
+namespace {
+
+constexpr std::uint16_t kLength = 28;  // CODE 8, NAME 20
+
+class RefusedWrites : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    ASSERT_EQ(Line(FileLine(1, "SALES")), 0);
+    ASSERT_EQ(Line(FieldLine(8, 'A', "CODE")), 0);
+    ASSERT_EQ(Line(FieldLine(20, 'A', "NAME")), 0);
+    ASSERT_EQ(Line("31<0001008>"), 0);
+    dictionary_complete_keys();
+  }
+  void CloseAll() override { data_files_close_all(); }
+};
+
+TEST_F(RefusedWrites, ARecordCutOffByTheFileSizeLimitLeavesTheFileWhole) {
+  const int kLimit = 10 * kLength + 11;  // the eleventh record fits only in part
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kLimit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || data_file_open(1, 0) >= 128) _exit(2);
+    int stored = 0;
+    for (; stored < 20; ++stored) {
+      clear_record(1, 0);
+      write_field(1, 1, sv("S" + std::to_string(100 + stored)));
+      write_field(1, 2, sv("sale " + std::to_string(stored)));
+      ResultCode code = data_file_insert(1);
+      if (code >= 128) {
+        const bool named = std::string(sv_view(error_detail_text())).find("SALES.FD") != std::string::npos ||
+                           std::string(sv_view(error_detail_text())).find("sales.FD") != std::string::npos;
+        if (code != rc::write_error || !named) _exit(3);
+        break;
+      }
+    }
+    if (stored != 10) _exit(4);
+    _exit(data_file_close(1) == 0 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read("sales.FD").size(), 10u * kLength) << "no part of the refused record is left";
+  ASSERT_EQ(data_file_open(1, open_flag::read_only), 0) << sv_view(error_detail_text());
+  EXPECT_EQ(data_file_live_count(1), 10u);
+  int walked = 0;
+  for (ResultCode s = data_file_move(1, move_code::first); s == 0; s = data_file_move(1, move_code::next)) ++walked;
+  EXPECT_EQ(walked, 10);
+}
+
+}  // namespace
