@@ -218,10 +218,39 @@ bool before_bound(std::uint32_t n, void* context) {
   return c > 0 || (search->upper && c == 0);
 }
 
+// The first 8 bytes of a key value as one big-endian number.
+std::uint64_t pack_prefix(const char* value, std::uint16_t m) {
+  std::uint64_t packed = 0;
+  for (std::uint16_t i = 0; i < 8; ++i)
+    packed = (packed << 8) | (i < m ? static_cast<unsigned char>(value[i]) : 0u);
+  return packed;
+}
+
 // First position whose key is not below value (upper: first position whose key is above it).
 std::uint32_t search_bound(DataFileControl* cb, const KeyDefinition* key, const char* value, std::uint16_t m, bool upper) {
   BoundSearch search{cb, key, value, m, upper};
-  return index_bound(cb->index, key->number, before_bound, &search);
+  IndexProbe probe{pack_prefix(value, m), static_cast<std::uint16_t>(m < 8 ? m : 8), m <= 8, upper};
+  return index_bound(cb->index, key->number, before_bound, &search, m > 0 ? &probe : nullptr);
+}
+
+// Scratch for the record whose key prefix is taken (files without a cache).
+char g_prefix_scratch[65536];
+
+// The index's prefix reader: the first 8 bytes of record n's key value (a record that cannot be
+// read counts as blanks, as in comparisons); the context is the file's control block.
+std::uint64_t record_key_prefix(std::uint16_t key, std::uint32_t n, void* context) {
+  auto* cb = static_cast<DataFileControl*>(context);
+  const KeyDefinition* definition = key_definition(static_cast<std::uint16_t>(cb - g_controls + 1), key);
+  if (!definition) return 0;
+  const char* record = record_bytes(cb, n, g_prefix_scratch);
+  char value[8];
+  std::uint16_t done = 0;
+  for (std::uint16_t s = 0; s < definition->segment_count && done < 8; ++s) {
+    const KeySegment& segment = definition->segments[s];
+    for (std::uint16_t i = 0; i < segment.length && done < 8; ++i, ++done)
+      value[done] = record && segment.offset + i < cb->length ? record[segment.offset + i] : ' ';
+  }
+  return pack_prefix(value, done);
 }
 
 struct SearchResult {
@@ -526,6 +555,7 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
     return code;
   }
   work_stack_release(mark);
+  if (cb->index) index_attach_reader(cb->index, record_key_prefix, cb);
   cb->has_line_field = field_number_by_name(f, sv("N_LINE")) != 0xFFFF;
   if (lock) {
     cb->locked = 1;
@@ -596,6 +626,7 @@ ResultCode data_file_rebuild_index(std::uint16_t file) {
     else ++live;
   }
   IndexArrays* index = index_create(key_count(f), deleted + live / 8);
+  if (index) index_attach_reader(index, record_key_prefix, cb);
   // The live numbers in record order, and a copy sorted for each key in turn.
   auto* order = live ? static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, 8u * live)) : nullptr;
   if (!index || (live && !order)) {
@@ -935,9 +966,21 @@ ResultCode data_file_update(std::uint16_t file) {
     work_stack_release(mark);
     return code;
   }
-  // The index moves while the cache still holds the old bytes, so the old entries are found by key.
+  // The old entries of the keys that change are found by key while the cache still holds the old
+  // bytes and taken out; the new entries go in once the cache holds the new ones (the index keeps
+  // key prefixes of the records it lists).
   IndexArrays* index = cb->index;
-  for (std::uint16_t k = 1; index && k <= index->keys; ++k) {
+  const std::uint16_t keys = index ? index->keys : 0;
+  char* moved = nullptr;  // per key: 1 when its entry was taken out
+  if (keys) {
+    if (work_stack_alloc(keys, 0xFF) != 0) {
+      work_stack_release(mark);
+      return rc::out_of_memory;
+    }
+    moved = const_cast<char*>(work_stack_top().pointer);
+    std::memset(moved, 0, keys);
+  }
+  for (std::uint16_t k = 1; k <= keys; ++k) {
     const KeyDefinition* definition = key_definition(f, k);
     if (!definition) continue;
     StackMark key_mark = work_stack_mark();
@@ -947,16 +990,22 @@ ResultCode data_file_update(std::uint16_t file) {
       std::uint32_t p = locate_record(cb, definition, number, old);
       if (p != kNoRecord) {
         index_remove_at(index, k, p);
-        --index->live;
-        std::uint32_t q = search_bound(cb, definition, new_value, definition->length, true);
-        index_insert_at(index, k, q, number);
-        ++index->live;
-        index->changed = 1;
+        moved[k - 1] = 1;
       }
     }
     work_stack_release(key_mark);
   }
   record_stored(cb, number, buffers);
+  for (std::uint16_t k = 1; k <= keys; ++k) {
+    if (!moved[k - 1]) continue;
+    const KeyDefinition* definition = key_definition(f, k);
+    StackMark key_mark = work_stack_mark();
+    char* new_value = key_copy(definition, buffers, cb->length);
+    std::uint32_t q = new_value ? search_bound(cb, definition, new_value, definition->length, true) : 0;
+    index_insert_at(index, k, q, number);
+    index->changed = 1;
+    work_stack_release(key_mark);
+  }
   work_stack_release(mark);
   cb->position = kNoRecord;
   current_position(f, cb);
@@ -993,7 +1042,9 @@ ResultCode data_file_delete(std::uint16_t file, std::uint16_t flags) {
   for (std::uint16_t k = 1; k <= index->keys; ++k) {
     const KeyDefinition* definition = key_definition(f, k);
     std::uint32_t p = kNoRecord;
-    if (definition) {
+    if (k == cb->current_key && position != kNoRecord && index_record_at(index, k, position) == number) {
+      p = position;  // where the file stands: no search
+    } else if (definition) {
       p = locate_record(cb, definition, number, old);
     } else {
       p = index_position_of(index, k, number);

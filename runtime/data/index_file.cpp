@@ -35,10 +35,10 @@ static_assert(std::endian::native == std::endian::little, "index files are littl
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-constexpr std::uint32_t kLeafRoom = 126;
-constexpr std::uint32_t kInnerRoom = 42;
-constexpr std::uint32_t kBulkLeaf = 96;    // entries per leaf when a key is built in one go
-constexpr std::uint32_t kBulkInner = 32;   // children per inner node then
+constexpr std::uint32_t kLeafRoom = 253;
+constexpr std::uint32_t kInnerRoom = 50;
+constexpr std::uint32_t kBulkLeaf = 192;   // entries per leaf when a key is built in one go
+constexpr std::uint32_t kBulkInner = 40;   // children per inner node then
 constexpr std::uint32_t kMaxDepth = 24;
 
 struct Node {
@@ -50,10 +50,12 @@ struct Node {
       std::uint32_t child[kInnerRoom];
       std::uint32_t size[kInnerRoom];
       std::uint32_t first[kInnerRoom];
+      std::uint32_t pad;
+      std::uint64_t prefix[kInnerRoom];  // the first 8 bytes of each first entry's key value
     } inner;
   };
 };
-static_assert(sizeof(Node) == 512);
+static_assert(sizeof(Node) == 1024);
 
 std::uint64_t block_bytes(std::uint16_t keys, std::uint32_t free_capacity, std::uint32_t node_capacity) {
   std::uint64_t head = sizeof(IndexArrays) + sizeof(IndexKeyState) * static_cast<std::uint64_t>(keys);
@@ -150,6 +152,17 @@ std::uint32_t first_of(const IndexArrays* index, std::uint32_t n) {
   const Node* x = node(index, n);
   if (x->count == 0) return kNone;
   return x->leaf ? x->numbers[0] : x->inner.first[0];
+}
+
+// The key-value prefix of record number for key k, from the reader (0 without one).
+std::uint64_t prefix_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number) {
+  return index->reader && number != kNone ? index->reader(key, number, index->reader_context) : 0;
+}
+
+// Sets entry i of an inner node's first number and its prefix.
+void set_first(IndexArrays* index, std::uint16_t key, Node* x, std::uint32_t i, std::uint32_t first) {
+  x->inner.first[i] = first;
+  x->inner.prefix[i] = prefix_of(index, key, first);
 }
 
 std::uint32_t total_of(const IndexArrays* index, std::uint32_t n) {
@@ -288,7 +301,7 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
       for (std::uint32_t c = from; c < to; ++c) {
         parent->inner.child[c - from] = level_start + c;
         parent->inner.size[c - from] = total_of(x, level_start + c);
-        parent->inner.first[c - from] = first_of(x, level_start + c);
+        set_first(x, key, parent, c - from, first_of(x, level_start + c));
       }
       parent->count = static_cast<std::uint16_t>(to - from);
     }
@@ -332,6 +345,23 @@ std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32
   return node(index, n)->numbers[p];
 }
 
+namespace {
+void refresh_prefixes(IndexArrays* index, std::uint16_t key, std::uint32_t n) {
+  Node* x = node(index, n);
+  if (x->leaf) return;
+  for (std::uint16_t i = 0; i < x->count; ++i) {
+    x->inner.prefix[i] = prefix_of(index, key, x->inner.first[i]);
+    refresh_prefixes(index, key, x->inner.child[i]);
+  }
+}
+}  // namespace
+
+void index_attach_reader(IndexArrays* index, IndexPrefixReader reader, void* context) {
+  index->reader = reader;
+  index->reader_context = context;
+  for (std::uint16_t k = 1; k <= index->keys; ++k) refresh_prefixes(index, k, key_state(index, k)->root);
+}
+
 void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* out) {
   copy_tree(index, key_state(index, key)->root, out);
 }
@@ -367,16 +397,29 @@ std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std
   return kNone;
 }
 
-std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context) {
+std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context, const IndexProbe* probe) {
   std::uint32_t n = key_state(index, key)->root;
   std::uint32_t base = 0;
+  const bool prefixed = probe && index->reader && probe->length > 0;
+  const unsigned shift = prefixed && probe->length < 8 ? 8u * (8u - probe->length) : 0u;
+  const std::uint64_t wanted = prefixed ? probe->prefix >> shift : 0;
+  // Whether entry first (prefix stored) lies before the bound: by the prefixes where they differ
+  // (or where they are the whole searched value), else by the record itself.
+  auto before = [&](std::uint32_t first, std::uint64_t prefix) {
+    if (prefixed) {
+      const std::uint64_t have = prefix >> shift;
+      if (wanted != have) return wanted > have;
+      if (probe->whole) return probe->upper;
+    }
+    return after(first, context);
+  };
   for (const Node* x = node(index, n); !x->leaf; x = node(index, n)) {
     // The last child whose first entry still lies before the bound holds the bound (or its end does).
     std::uint16_t lo = 0;
     std::uint16_t hi = static_cast<std::uint16_t>(x->count - 1);
     while (lo < hi) {
       std::uint16_t mid = static_cast<std::uint16_t>((lo + hi + 1) / 2);
-      if (after(x->inner.first[mid], context))
+      if (before(x->inner.first[mid], x->inner.prefix[mid]))
         lo = mid;
       else
         hi = static_cast<std::uint16_t>(mid - 1);
@@ -453,27 +496,31 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     std::uint32_t parent_number = path[depth];
     Node* parent = node(index, parent_number);
     std::uint16_t i = slot[depth];
-    parent->inner.first[i] = first_of(index, child);
+    set_first(index, key, parent, i, first_of(index, child));
     std::uint32_t next_right = 0;
     if (right != 0) {
       parent->inner.size[i] = total_of(index, child);
       std::uint32_t right_size = total_of(index, right);
       std::uint32_t right_first = first_of(index, right);
+      std::uint64_t right_prefix = prefix_of(index, key, right_first);
       if (parent->count < kInnerRoom) {
         std::uint16_t at = static_cast<std::uint16_t>(i + 1);
         std::uint16_t move = static_cast<std::uint16_t>(parent->count - at);
         std::memmove(parent->inner.child + at + 1, parent->inner.child + at, 4ull * move);
         std::memmove(parent->inner.size + at + 1, parent->inner.size + at, 4ull * move);
         std::memmove(parent->inner.first + at + 1, parent->inner.first + at, 4ull * move);
+        std::memmove(parent->inner.prefix + at + 1, parent->inner.prefix + at, 8ull * move);
         parent->inner.child[at] = right;
         parent->inner.size[at] = right_size;
         parent->inner.first[at] = right_first;
+        parent->inner.prefix[at] = right_prefix;
         ++parent->count;
       } else {
         next_right = take_node(index, false);
         parent = node(index, parent_number);
         Node* other = node(index, next_right);
         std::uint32_t child_list[kInnerRoom + 1], size_list[kInnerRoom + 1], first_list[kInnerRoom + 1];
+        std::uint64_t prefix_list[kInnerRoom + 1];
         std::uint32_t at = i + 1u;
         std::uint32_t total = parent->count + 1u;
         for (std::uint32_t j = 0, s = 0; j < total; ++j) {
@@ -481,10 +528,12 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
             child_list[j] = right;
             size_list[j] = right_size;
             first_list[j] = right_first;
+            prefix_list[j] = right_prefix;
           } else {
             child_list[j] = parent->inner.child[s];
             size_list[j] = parent->inner.size[s];
             first_list[j] = parent->inner.first[s];
+            prefix_list[j] = parent->inner.prefix[s];
             ++s;
           }
         }
@@ -493,12 +542,14 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
           parent->inner.child[j] = child_list[j];
           parent->inner.size[j] = size_list[j];
           parent->inner.first[j] = first_list[j];
+          parent->inner.prefix[j] = prefix_list[j];
         }
         parent->count = static_cast<std::uint16_t>(half);
         for (std::uint32_t j = half; j < total; ++j) {
           other->inner.child[j - half] = child_list[j];
           other->inner.size[j - half] = size_list[j];
           other->inner.first[j - half] = first_list[j];
+          other->inner.prefix[j - half] = prefix_list[j];
         }
         other->count = static_cast<std::uint16_t>(total - half);
       }
@@ -514,10 +565,10 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     root->count = 2;
     root->inner.child[0] = old_root;
     root->inner.size[0] = total_of(index, old_root);
-    root->inner.first[0] = first_of(index, old_root);
+    set_first(index, key, root, 0, first_of(index, old_root));
     root->inner.child[1] = right;
     root->inner.size[1] = total_of(index, right);
-    root->inner.first[1] = first_of(index, right);
+    set_first(index, key, root, 1, first_of(index, right));
     state->root = top;
   }
   ++state->entries;
@@ -560,10 +611,11 @@ void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
       std::memmove(parent->inner.child + i, parent->inner.child + i + 1, 4ull * move);
       std::memmove(parent->inner.size + i, parent->inner.size + i + 1, 4ull * move);
       std::memmove(parent->inner.first + i, parent->inner.first + i + 1, 4ull * move);
+      std::memmove(parent->inner.prefix + i, parent->inner.prefix + i + 1, 8ull * move);
       --parent->count;
       emptied = parent->count == 0 && depth > 0;
     } else {
-      parent->inner.first[i] = first_of(index, child);
+      set_first(index, key, parent, i, first_of(index, child));
     }
     child = path[depth];
   }

@@ -27,6 +27,10 @@ struct IndexKeyState {
   std::uint32_t cursor_stamp;  // valid while equal to the index's stamp
 };
 
+// The first 8 bytes of record number's value of key k, as one big-endian number (bytes beyond the
+// key's length are 0): what inner nodes keep beside each first number.
+using IndexPrefixReader = std::uint64_t (*)(std::uint16_t key, std::uint32_t number, void* context);
+
 struct IndexArrays {
   std::uint32_t live;           // N
   std::uint32_t free_count;     // F
@@ -39,6 +43,17 @@ struct IndexArrays {
   std::uint16_t changed;        // written back on close when set
   std::uint32_t offset_free;    // bytes from the block's start to the free numbers
   std::uint32_t offset_nodes;   // ... and to the node arena
+  IndexPrefixReader reader;     // null until attached: searches then read every record compared
+  void* reader_context;
+};
+
+// The searched value's prefix for index_bound: the first min(m, 8) bytes of the m-byte value as
+// IndexPrefixReader packs them, their count, whether they are the whole value, and the bound's side.
+struct IndexProbe {
+  std::uint64_t prefix;
+  std::uint16_t length;  // 1..8
+  bool whole;            // m <= 8: equal prefixes mean an equal value
+  bool upper;            // the bound is behind equal keys
 };
 
 // A new empty index of K keys with room for free_room free numbers (and 64 more); null when the
@@ -59,9 +74,16 @@ void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* 
 // Position of record number in key k's order by looking at every entry; 0xFFFFFFFF when absent.
 std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number);
 // Number of leading entries of key k's order for which after(record number, context) holds (the
-// entries for which it holds come first): the position of a search bound.
+// entries for which it holds come first): the position of a search bound. With a probe, inner
+// nodes are passed on the kept prefixes where those decide, without reading records; the answer
+// is the same as long as the prefixes are the records' (the reader's) own.
 using IndexAfter = bool (*)(std::uint32_t number, void* context);
-std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context);
+std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context,
+                          const IndexProbe* probe = nullptr);
+// Installs the prefix reader and takes every inner node's prefixes anew from it (after the records
+// an index lists can be read). Prefixes set later (inserts, removals, builds) come from the reader
+// at that moment: a record's key bytes must be the stored ones whenever its number enters a key.
+void index_attach_reader(IndexArrays* index, IndexPrefixReader reader, void* context);
 // Inserts number at position of key k's order; removes the entry at position. Room must have been
 // made (index_make_room) before each insert; live is the caller's to count.
 void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t position, std::uint32_t number);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -655,6 +656,50 @@ TEST_F(DataFileTest, AppendedRecordsListedAtOnceGiveTheIndexOfInsertsOneByOne) {
   };
   EXPECT_EQ(orders(index_of[0], data_of[0]), orders(index_of[1], data_of[1]));
   EXPECT_EQ(data_of[1].size(), (before.size() + batch.size()) * kLength);
+}
+
+// Names (key 2, 10 characters), many sharing their first 8 bytes, changed at random by updates:
+// the index keeps key prefixes in its inner nodes, so each find and walk must still see the
+// records' own bytes, also where only the last two characters differ.
+TEST_F(DataFileTest, UpdatesOfKeysSharingTheirFirstBytesKeepFindsAndOrderRight) {
+  ASSERT_EQ(data_file_open(kItems, 0), data_status::end);
+  std::mt19937 random(11);
+  std::map<std::string, std::string> name_of;  // code -> name
+  auto name = [&](int i) {
+    return std::string(1, static_cast<char>('A' + i % 26)) + (i % 3 ? "REFIXED" : "REFIXES") + std::to_string(10 + i / 26 % 90);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string code = std::to_string(1000 + i);
+    name_of[code] = name(static_cast<int>(random() % 2340));
+    ASSERT_LT(Insert(code, name_of[code]), 128);
+  }
+  for (int round = 0; round < 3000; ++round) {
+    std::string code = std::to_string(1000 + random() % 3000);
+    ASSERT_EQ(Find(code, 0, 1), data_status::found) << code;
+    std::string renamed = name(static_cast<int>(random() % 2340));
+    write_field(kItems, 2, sv(renamed));
+    ASSERT_EQ(data_file_update(kItems), 0);
+    name_of[code] = renamed;
+  }
+  // Key 2 walks in name order, equal names in some order, every record once.
+  std::multiset<std::string> expected;
+  for (const auto& [code, n] : name_of) expected.insert(n);
+  std::vector<std::string> walked;
+  ASSERT_EQ(set_current_key(kItems, 2), 0);
+  for (ResultCode s = data_file_move(kItems, move_code::first); s == 0; s = data_file_move(kItems, move_code::next))
+    walked.push_back(Buffer().substr(4, 10));
+  ASSERT_EQ(walked.size(), expected.size());
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+  EXPECT_EQ(std::multiset<std::string>(walked.begin(), walked.end()), expected);
+  // Each name is found by its whole value and by its first 9 bytes.
+  for (const std::string& n : expected) {
+    ASSERT_EQ(Find(n, 0, 2), data_status::found) << n;
+    EXPECT_EQ(Buffer().substr(4, 10), n);
+    ASSERT_EQ(Find(n.substr(0, 9), 0, 2), data_status::found) << n;
+    EXPECT_EQ(Buffer().substr(4, 9), n.substr(0, 9));
+  }
+  EXPECT_EQ(Find("AREFIXED0", 0, 2), data_status::not_found);
+  EXPECT_GE(Buffer().substr(4, 10), std::string("AREFIXED0"));
 }
 
 TEST_F(DataFileTest, WithoutRoomForARecordCacheRecordsAreReadFromDisk) {

@@ -87,17 +87,32 @@ void ExpectSameOrder(IndexArrays* index, std::uint16_t key, const std::vector<st
   for (std::uint32_t p = 0; p < model.size(); ++p) ASSERT_EQ(index_record_at(index, key, p), model[p]) << p;
 }
 
+// A prefix reader for keys whose value is the record number itself, in its high four bytes.
+std::uint64_t number_prefix(std::uint16_t, std::uint32_t number, void*) { return static_cast<std::uint64_t>(number) << 32; }
+
+class IndexTreeTest : public IndexFileTest, public ::testing::WithParamInterface<bool> {};
+
 // Random inserts and removals, with searches between them, against a sorted vector: tens of
-// thousands of entries, so that leaves and inner nodes split, empty and give way.
-TEST_F(IndexFileTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearches) {
+// thousands of entries, so that leaves and inner nodes split, empty and give way. With a prefix
+// reader attached the searches pass inner nodes on the kept prefixes; the answers stay the same.
+TEST_P(IndexTreeTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearches) {
+  const bool prefixed = GetParam();
   IndexArrays* index = index_create(2, 0);
   ASSERT_NE(index, nullptr);
+  if (prefixed) index_attach_reader(index, number_prefix, nullptr);
+  std::uint32_t probe_count = 0;
+  auto bound = [&](std::uint32_t value) {
+    // Probes of the whole value and of only its first bytes (equal prefixes then read the entry).
+    IndexProbe probe{static_cast<std::uint64_t>(value) << 32, static_cast<std::uint16_t>(++probe_count % 2 ? 8 : 3),
+                     probe_count % 2 == 1, false};
+    return index_bound(index, 1, below, &value, prefixed ? &probe : nullptr);
+  };
   std::vector<std::uint32_t> model;      // key 1: sorted by number
   std::vector<std::uint32_t> reversed;   // key 2: arrival order reversed (inserts at position 0)
   std::mt19937 random(7);
   auto insert = [&](std::uint32_t number) {
     ASSERT_EQ(index_make_room(&index), 0);
-    std::uint32_t at = index_bound(index, 1, below, &number);
+    std::uint32_t at = bound(number);
     ASSERT_EQ(at, static_cast<std::uint32_t>(std::lower_bound(model.begin(), model.end(), number) - model.begin()));
     index_insert_at(index, 1, at, number);
     model.insert(model.begin() + at, number);
@@ -129,7 +144,7 @@ TEST_F(IndexFileTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearch
     if (round % 4000 == 0) ExpectSameOrder(index, 1, model);
     // Bounds on values that are not there (odd) and that are (even).
     std::uint32_t probe = static_cast<std::uint32_t>(random() % 60002);
-    ASSERT_EQ(index_bound(index, 1, below, &probe),
+    ASSERT_EQ(bound(probe),
               static_cast<std::uint32_t>(std::lower_bound(model.begin(), model.end(), probe) - model.begin()));
   }
   ExpectSameOrder(index, 1, model);
@@ -150,5 +165,6 @@ TEST_F(IndexFileTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearch
   ExpectSameOrder(index, 1, model);
   index_free(index);
 }
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutPrefixes, IndexTreeTest, ::testing::Bool());
 
 }  // namespace
