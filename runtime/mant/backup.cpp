@@ -73,7 +73,10 @@ ResultCode copy_data_folder(bool restore) {
   if (listed == fs_code::not_found) return restore ? ResultCode{0} : report_error(rc::file_not_found, sv(source), 0);
   if (listed != fs_code::ok) return report_error(rc::file_io, sv(source), 0);
   for (const FsEntry& entry : entries) {
-    if (entry.folder) continue;
+    // Lock files belong to the tills and tools running now: a copy carried back by a restore
+    // would stand where a live one is held, and the next till would take it as stale.
+    const std::string::size_type dot = entry.name.rfind('.');
+    if (entry.folder || (dot != std::string::npos && fs_names_equal(entry.name.substr(dot + 1), "lock"))) continue;
     ResultCode code = copy_file(sv(joined(source, entry.name)), sv(joined(target, entry.name)));
     if (code != 0) return code;
   }

@@ -275,6 +275,10 @@ TEST_F(Backup, BackupCopiesTheFolderAndRestoreCopiesItBack) {
   EXPECT_EQ(read("Backups/items.FD"), Here("items.FD"));
   EXPECT_EQ(read("Backups/notes.txt"), "keep");
   EXPECT_FALSE(exists("Backups/sub")) << "folders are not copied";
+  write("data/TPTILL.lock", " ");
+  write("Backups/items.lock", " ");
+  ASSERT_EQ(copy_data_folder(false), 0);
+  EXPECT_FALSE(exists("Backups/TPTILL.lock")) << "lock files are no data";
   // Changes after the backup are undone by the restore; an open file is closed first.
   Build({"C"});
   ASSERT_LT(data_file_open(kItems, 0), 128);
@@ -282,6 +286,7 @@ TEST_F(Backup, BackupCopiesTheFolderAndRestoreCopiesItBack) {
   EXPECT_FALSE(data_file_is_open(kItems));
   EXPECT_EQ(Here("items.FD"), read("Backups/items.FD"));
   EXPECT_EQ(Here("items.DIR"), read("Backups/items.DIR"));
+  EXPECT_FALSE(exists("data/items.lock")) << "nor brought back";
 }
 
 TEST_F(Backup, BackupWritesTheIndexOfAnOpenFileFirst) {
