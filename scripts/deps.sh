@@ -6,8 +6,8 @@
 set -euo pipefail
 build="cmake g++ ninja-build pkg-config libsdl2-dev libcairo2-dev libfontconfig-dev libcups2-dev
 libsodium-dev fonts-liberation2 fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-liblua5.4-dev libsqlite3-dev"
-testing="cups cups-client xvfb xauth xdotool socat poppler-utils"
+liblua5.4-dev libsqlite3-dev libpq-dev"
+testing="cups cups-client xvfb xauth xdotool socat poppler-utils postgresql"
 # The fuzz targets build with clang and its libFuzzer; the test command runs them briefly.
 fuzzing="clang-14 libclang-rt-14-dev"
 wanted="$build"

@@ -13,6 +13,8 @@ namespace {
 const char kPathNames[] = "COMMANDLINE,APNAME,APDESCRIP,LANGMODULE,DOCPATH,DATAPATH,HELPPATH";
 const char kDatabaseNames[] = "DATABASE_HOST,DATABASE_DBNAME,DATABASE_USER,DATABASE_PASSW";
 constexpr std::uint16_t kApnameEntry = 2;
+// DATABASE_PASSW: the password is never written into a path or a text, so its name expands to nothing.
+constexpr std::uint16_t kPasswordItem = 4;
 // Substitutions of one text, so that a value holding its own name cannot loop for ever.
 constexpr std::uint16_t kMaxRounds = 256;
 
@@ -30,6 +32,7 @@ StringValue percent_value(StringValue name) {
   }
   if (number) return work_stack_return(mark, env_read(env::settings, number));
   std::uint16_t database = list_find(sv(kDatabaseNames), ',', name);
+  if (database == kPasswordItem) return work_stack_return(mark, sv(""));
   if (database) {
     StringValue settings = env_read(env::settings, env::database);
     if (ResultCode code = work_stack_push(settings)) return string_value_error(code);

@@ -19,4 +19,15 @@ TEST_F(PercentNames, ExpandedFromTheEnvironment) {
   EXPECT_EQ(str(expand_percent_names(sv("%DOCPATH%"))), "%DOCPATH%");
 }
 
+// The database password never goes into a file name or a text, whatever case the name is in.
+TEST_F(PercentNames, TheDatabasePasswordExpandsToNothing) {
+  env_write(env::settings, env::database, sv("host1,shop,ana,'s3cr3t'"));
+  for (const char* text : {"%DATABASE_PASSW%", "x%DATABASE_PASSW%y.%DATABASE_USER%", "%database_passw%"}) {
+    std::string expanded = str(expand_percent_names(sv(text)));
+    EXPECT_EQ(expanded.find("s3cr3t"), std::string::npos) << text;
+  }
+  EXPECT_EQ(str(expand_percent_names(sv("x%DATABASE_PASSW%y.%DATABASE_USER%"))), "xy.ANA");
+  EXPECT_EQ(str(expand_percent_names(sv("%DATABASE_PASSW%"))), "");
+}
+
 }  // namespace
