@@ -74,3 +74,10 @@ void release_till_lock() {
 }
 
 const std::string& till_lock_refusal() { return g_refusal; }
+
+bool till_runs_elsewhere(std::string* path) {
+  const std::string lock = till_lock_path();
+  if (path) *path = lock;
+  if (lock.empty() || (g_fd >= 0 && lock == g_path)) return false;
+  return fs_exists(lock) && fs_lock_is_held(lock);
+}

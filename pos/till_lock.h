@@ -12,3 +12,5 @@ ResultCode hold_till_lock();
 void release_till_lock();
 // The message of the last refusal (UTF-8, as the box showed it); empty when the lock was had.
 const std::string& till_lock_refusal();
+// Whether another process, a till, holds the current folder's lock file (its path into *path).
+bool till_runs_elsewhere(std::string* path);

@@ -220,6 +220,10 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
     return tool_exit::startup_failed;
   }
   if (tool_runtime_start(program, arguments.app, true, err) != 0) return tool_exit::startup_failed;
+  if (tool_refuse_while_till_runs("import", err)) {
+    tool_runtime_finish();
+    return tool_exit::startup_failed;
+  }
   const char* csv_name = arguments.words[1].c_str();
   int result = tool_exit::ok;
   const std::uint16_t file = tool_data_file(arguments.words[0]);

@@ -34,6 +34,10 @@ int tool_reorg(const char* program, int argc, const char* const* argv, FILE* out
     return tool_exit::usage;
   }
   if (tool_runtime_start(program, arguments.app, true, err) != 0) return tool_exit::startup_failed;
+  if (tool_refuse_while_till_runs("reorg", err)) {
+    tool_runtime_finish();
+    return tool_exit::startup_failed;
+  }
   int result = tool_exit::ok;
   std::vector<std::uint16_t> files;
   for (const std::string& name : arguments.words) {

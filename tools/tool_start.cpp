@@ -8,6 +8,8 @@
 #include "platform/text/encoding.h"
 #include "pos/pos_constants.h"
 #include "pos/pos_hooks.h"
+#include "pos/till_lock.h"
+#include "runtime/core/last_error.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
@@ -157,6 +159,19 @@ ResultCode tool_runtime_start(const char* program, const std::string& app, bool 
     return code;
   }
   return 0;
+}
+
+bool tool_refuse_while_till_runs(const char* command, FILE* err) {
+  std::string path;
+  if (!till_runs_elsewhere(&path)) return false;
+  record_error(1, origin::data_file, rc::permission_denied, rc::permission_denied);
+  report_error(rc::permission_denied, sv(path), 0);
+  std::fprintf(err,
+               "tallyra-tool %s: %s; a till is running on this shop folder and holds its data files: nothing was "
+               "changed, run it again once the till has ended\n",
+               command, tool_failure_text(rc::permission_denied).c_str());
+  error_detail_clear();
+  return true;
 }
 
 void tool_runtime_finish() {

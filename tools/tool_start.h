@@ -32,6 +32,9 @@ std::string tool_absolute_path(const std::string& path);
 ResultCode tool_runtime_start(const char* program, const std::string& app, bool dictionary, FILE* err);
 // Ends the runtime started by tool_runtime_start (every data file closed first).
 void tool_runtime_finish();
+// Writing tools: true (with the reason on err) while a till runs on the folder, whose data files it
+// keeps in memory and would write back over the tool's changes.
+bool tool_refuse_while_till_runs(const char* command, FILE* err);
 // "code N: message (detail)" for a runtime failure, paths in the form the system writes them.
 std::string tool_failure_text(ResultCode code);
 // Runtime paths ("\" separators) in the system's form ("/").

@@ -67,7 +67,7 @@ class TwoTills : public ::testing::Test {
 };
 
 TEST_F(TwoTills, TheSecondTillIsRefusedWhileTheFirstSellsAndNothingIsOverwritten) {
-  const int kSales = 400;
+  const int kSales = 600;
   TillProcess first, second;
   ASSERT_TRUE(first.start(shop_.path, Script("first.script", kSales), "first"));
   for (int i = 0; i < 2000 && !shop_.exists("TPTILL.lock") && first.running(); ++i)
@@ -75,7 +75,16 @@ TEST_F(TwoTills, TheSecondTillIsRefusedWhileTheFirstSellsAndNothingIsOverwritten
   ASSERT_TRUE(shop_.exists("TPTILL.lock")) << "the first till holds its folder";
   ASSERT_TRUE(second.start(shop_.path, Script("second.script", 3), "second"));
   EXPECT_EQ(second.wait(), 175) << second.err;
+  // The writing tools are refused too while the till holds the folder.
+  shop_.write("more.csv", "CODIGO,REFERENCIA,PRECIO\n0999,Late article,1\n");
+  const ToolRun imported = run_tool({"import", "--app", shop_.path, "articulos", shop_.os("more.csv")}, shop_.path);
+  const ToolRun reorganised = run_tool({"reorg", "--app", shop_.path, "tickets"}, shop_.path);
   ASSERT_TRUE(first.running()) << "the second till ended while the first one sold";
+  for (const ToolRun* run : {&imported, &reorganised}) {
+    EXPECT_EQ(run->status, 1) << run->out << run->err;
+    EXPECT_NE(run->err.find("TPTILL.lock"), std::string::npos) << run->err;
+    EXPECT_NE(run->err.find("a till is running"), std::string::npos) << run->err;
+  }
   // The message of the system, naming the locked file.
   EXPECT_NE(second.err.find("Permiso denegado"), std::string::npos) << second.err;
   EXPECT_NE(second.err.find("TPTILL.lock"), std::string::npos) << second.err;
@@ -83,6 +92,7 @@ TEST_F(TwoTills, TheSecondTillIsRefusedWhileTheFirstSellsAndNothingIsOverwritten
   EXPECT_FALSE(shop_.exists("TPTILL.lock")) << "the lock goes with the till";
   EXPECT_EQ(shop_.read("TPFSTAT.DAT").substr(0, 1), "0") << "the first till's run ended cleanly";
   ExpectTickets(kSales);
+  EXPECT_EQ(run_tool({"export", "--app", shop_.path, "articulos"}, shop_.path).out.find("Late article"), std::string::npos);
   // The folder is free again: a till starts and goes on numbering.
   TillProcess third;
   ASSERT_TRUE(third.start(shop_.path, Script("third.script", 2), "third"));
