@@ -735,7 +735,7 @@ TEST_F(DataFileTest, MaintenanceMoveCodes) {
   for (std::uint16_t action = 0; action <= 14; ++action) EXPECT_EQ(maintenance_move_code(action), expected[action]) << action;
 }
 
-// Random inserts, updates and deletes against a plain model, through several slack resizes and reopens:
+// Random inserts, updates and deletes against a plain model, through several index growths and reopens:
 // the order of every key, the free list and the data file stay exact.
 TEST_F(DataFileTest, RandomOperationsMatchAModel) {
   std::mt19937 random(12345);
