@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_ready = true;
   }
   fuzz_write_file("FUZZ.PDC", data, size);
-  const char* argv[] = {"--app", folder.c_str(), "--device", "out.txt", "--file", "articulos", "FUZZ"};
+  const char* argv[] = {"--app", folder.c_str(), "--device", "out.txt", "--file", "articulos", "FUZZ.PDC"};
   tool_print("tallyra-tool", 7, argv, g_sink, g_sink);
   if (pool_is_initialised()) fuzz_fail("the print left the runtime up");
   return 0;
