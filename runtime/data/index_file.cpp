@@ -113,7 +113,7 @@ IndexArrays* make_block(std::uint16_t keys, std::uint32_t free_capacity, std::ui
 ResultCode grow(IndexArrays** index, std::uint32_t free_needed, std::uint32_t nodes_needed, bool from_end) {
   IndexArrays* old = *index;
   std::uint32_t listed = 0;
-  if (!from_end)
+  if (!from_end && old->node_capacity - old->node_used < nodes_needed)
     for (std::uint32_t n = old->node_free; n != 0 && listed < nodes_needed; n = node(old, n)->numbers[0]) ++listed;
   std::uint64_t free_capacity = old->free_capacity;
   while (free_capacity < free_needed) free_capacity = free_capacity * 2 + 64;
