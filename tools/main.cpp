@@ -11,6 +11,7 @@
 #include "tools/tool_output.h"
 #include "tools/tool_print.h"
 #include "tools/tool_reorg.h"
+#include "tools/tool_sql.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"eval", tool_eval, kEvalUsage},       {"export", tool_export, kExportUsage}, {"import", tool_import, kImportUsage},
     {"check", tool_check, kCheckUsage},    {"reorg", tool_reorg, kReorgUsage},   {"print", tool_print, kPrintUsage},
-    {"form", tool_form, kFormUsage},
+    {"form", tool_form, kFormUsage},       {"sql", tool_sql, kSqlUsage},
 };
 
 std::string full_usage() {

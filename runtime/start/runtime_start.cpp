@@ -8,6 +8,7 @@
 #include "runtime/data/data_file_variables.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
+#include "runtime/data/sql_database.h"
 #include "runtime/data/update_relations.h"
 #include "runtime/expr/builtin_table.h"
 #include "runtime/expr/system_variables.h"
@@ -94,6 +95,7 @@ ResultCode runtime_core_init(std::uint16_t count, StringValue command_line_text,
   if (!code) code = system_variables_init();
   if (!code) code = store_locale_entry();
   if (!code) code = command_line_set(count, command_line_text, arguments);
+  if (!code) sql_settings_load();
   return code;
 }
 
@@ -145,6 +147,7 @@ ResultCode runtime_shutdown() {
   scanner_stop();
   maintenance_screens_reset();
   data_files_close_all();
+  sql_database_close();
   output_devices_reset();
   window_layer_reset();
   arrays_free_all();

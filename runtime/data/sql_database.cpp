@@ -1,0 +1,110 @@
+// Owns the process's database connection (one SqlConnection, made on first use). The settings
+// are read from entry 0, 11 at each connect, so a changed configuration takes effect at the next
+// connect; the password is copied only into the connection (platform/sql wipes it when freed).
+// A lost connection leaves the record in place: the next sql_database_connect tries again.
+#include "runtime/data/sql_database.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "runtime/core/delimited_list.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/token_scan.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/startup/command_line.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+
+namespace {
+
+SqlConnection* g_connection = nullptr;
+
+// Item n of entry 0, 11, trimmed and unquoted.
+std::string setting(std::uint16_t item) {
+  const StackMark mark = work_stack_mark();
+  StringValue value = text_unquote(text_trim(list_item(env_read(env::settings, env::database), ',', item), trim::both));
+  std::string text = string_value_code(value) ? std::string() : std::string(sv_view(value));
+  work_stack_release(mark);
+  return text;
+}
+
+ResultCode failure(std::uint16_t where) {
+  const char* why = sql_error_text(g_connection);
+  report_error(kSqlError, sv(why), 0);
+  return record_error(1, where, kSqlError, kSqlError);
+}
+
+}  // namespace
+
+void sql_settings_load() {
+  if (!env_ready() || env_read(env::settings, env::database).length) return;
+  const std::uint16_t options[] = {option::host, option::database, option::user, option::passw};
+  const char* names[] = {"DATABASE_HOST", "DATABASE_DBNAME", "DATABASE_USER", "DATABASE_PASSW"};
+  std::string items[4];
+  bool from_options = false;
+  for (int i = 0; i < 4; ++i) {
+    const StackMark mark = work_stack_mark();
+    StringValue value = command_line_option(options[i]);
+    if (!string_value_code(value)) items[i] = std::string(sv_view(value));
+    work_stack_release(mark);
+    if (i < 2 && !items[i].empty()) from_options = true;
+  }
+  if (!from_options) {
+    for (int i = 0; i < 4; ++i) {
+      const char* value = std::getenv(names[i]);
+      items[i] = value ? value : "";
+    }
+  }
+  if (items[0].empty() && items[1].empty()) return;
+  // Each item is quoted (inner quotes doubled) so that commas and letters stay as given.
+  std::string entry;
+  for (int i = 0; i < 4; ++i) {
+    if (i) entry += ',';
+    entry += '"';
+    for (char c : items[i]) {
+      if (c == '"') entry += '"';
+      entry += c;
+    }
+    entry += '"';
+  }
+  if (entry.size() < 0xFFFF) env_write(env::settings, env::database, StringValue{entry.data(), static_cast<std::uint16_t>(entry.size())});
+  volatile char* wipe = entry.data();
+  for (std::size_t i = 0; i < entry.size(); ++i) wipe[i] = 0;
+}
+
+bool sql_configured() { return env_ready() && (!setting(1).empty() || !setting(2).empty()); }
+
+ResultCode sql_database_connect() {
+  if (g_connection && sql_connected(g_connection)) return 0;
+  if (g_connection) {
+    if (sql_reconnect(g_connection) == sql_status::ok) return 0;
+    return failure(origin::sql_connect);
+  }
+  std::string host = setting(1), dbname = setting(2), user = setting(3), password = setting(4);
+  SqlParameters parameters{host.c_str(), dbname.c_str(), user.c_str(), password.c_str()};
+  int status = sql_connect(parameters, &g_connection);
+  volatile char* wipe = password.data();
+  for (std::size_t i = 0; i < password.size(); ++i) wipe[i] = 0;
+  return status == sql_status::ok ? 0 : failure(origin::sql_connect);
+}
+
+SqlConnection* sql_database() { return g_connection && sql_connected(g_connection) ? g_connection : nullptr; }
+
+ResultCode sql_database_run(const char* statement, int count, const SqlText* parameters, SqlResult** out,
+                            bool* lost) {
+  if (out) *out = nullptr;
+  if (lost) *lost = false;
+  if (ResultCode code = sql_database_connect()) {
+    if (lost) *lost = true;
+    return code;
+  }
+  int status = sql_run(g_connection, statement, count, parameters, out);
+  if (status == sql_status::ok) return 0;
+  if (lost) *lost = status == sql_status::connection;
+  return failure(status == sql_status::connection ? origin::sql_connect : origin::sql_exec);
+}
+
+void sql_database_close() {
+  sql_disconnect(g_connection);
+  g_connection = nullptr;
+}

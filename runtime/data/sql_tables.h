@@ -1,0 +1,31 @@
+#pragma once
+// The tables that hold data files on the database server. Each file of the dictionary is one
+// table named by its logical name: the record number in column "_rec" (the primary key), one
+// text column per field holding the field's bytes as stored (Windows-1252 through the client
+// encoding, padding included, so a record comes back byte for byte), and per key a column
+// "_keyN" with the key's value as bytes (bytea: the server orders it as the index orders the
+// key) and an index on it. Deleted records are not stored.
+#include <cstdint>
+#include <string>
+
+#include "runtime/core/result_code.h"
+
+// The table's name as the server spells it (the logical name, quoted); "" for an undefined file.
+std::string sql_table_name(std::uint16_t file);
+// Creates the table and its key indexes when missing; 0 or 162.
+ResultCode sql_table_create(std::uint16_t file);
+// Creates the missing tables of every file of the dictionary; 0 or the first failure.
+ResultCode sql_tables_create();
+// 0 when the table has the columns the dictionary gives the file (the detail names what is
+// missing or too many otherwise, with 163); 162 when the server cannot be asked.
+ResultCode sql_table_check(std::uint16_t file);
+// Replaces the table's rows by the live records of the open data file and reads them back, record
+// for record, in one transaction: nothing changes on the server unless every record arrived
+// whole. 0, 162, or 136 when a record read back differs (the detail names it). count gets the
+// records copied.
+ResultCode sql_table_push(std::uint16_t file, std::uint32_t* count);
+// Replaces the data file's records by the table's rows, each at its record number (the numbers
+// between them deleted records), and reads them back record for record: the file must be closed
+// and is left closed. 0, 162, 136 (a row that is no record of this dictionary: the detail names
+// it), or the data file's own failure. count gets the records copied.
+ResultCode sql_table_pull(std::uint16_t file, std::uint32_t* count);
