@@ -1,9 +1,8 @@
 #pragma once
-// The input script of the till: one step a line, played by the headless display's test driver
-// against the real till window. Steps: click #ID | click "CAPTION" | key NAME | type TEXT |
-// scan CODE | wait "TITLE" | expect #ID "TEXT" | screenshot FILE | close (the top window's close box). Blank lines and lines that
-// start with "#" are skipped. When the last step has run the till ends as a disconnect does,
-// without the questions.
+// The input script of the till: the common input script (platform/ui/ui_script.h) played by the
+// headless display's test driver against the real till window, with the till's own step close (the
+// top window's close box). When the last step has run the till ends as a disconnect does, without
+// the questions.
 #include <string>
 
 // Parses the script and queues its steps; false with "line L: ..." in *error for a malformed one.

@@ -262,7 +262,7 @@ bool run(const Step& s) {
       char buffer[1024];
       std::int32_t n = ui_get_text(w, buffer, sizeof buffer);
       std::string shown(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-      if (shown != s.text) fail("control " + std::to_string(s.id) + " shows \"" + shown + "\", not \"" + s.text + "\"");
+      if (shown != s.text) fail("control " + std::string(s.twice ? "#" : "") + std::to_string(s.id) + " shows \"" + shown + "\", not \"" + s.text + "\"");
       return true;
     }
     case StepKind::read_text: {
@@ -421,10 +421,11 @@ void ui_driver_call(DriverCallback callback, void* context) {
   add(s);
 }
 
-void ui_driver_expect_text(std::uint16_t id, const char* text) {
+void ui_driver_expect_text(std::uint16_t id, const char* text, bool hash_id) {
   Step s;
   s.kind = StepKind::expect_text;
   s.id = id;
+  s.twice = hash_id;
   s.text = text ? text : "";
   add(s);
 }
@@ -442,6 +443,8 @@ void ui_driver_close_active() {
   s.kind = StepKind::close_active;
   add(s);
 }
+
+void ui_driver_fail(const char* why) { fail(why ? why : ""); }
 
 std::int32_t ui_driver_pending() { return static_cast<std::int32_t>(steps.size() - next_step); }
 

@@ -36,13 +36,18 @@ void ui_driver_screenshot(const char* path);
 void ui_driver_call(DriverCallback callback, void* context);
 // Closes the active window through its close box.
 void ui_driver_close_active();
-// Fails unless control id of the active window (0: the window) shows exactly text when it runs.
-void ui_driver_expect_text(std::uint16_t id, const char* text);
+// Fails unless control id of the active window (0: the window) shows exactly text when it runs; the
+// failure names the control as «control ID», or as «control #ID» (as scripts write it) with hash_id.
+void ui_driver_expect_text(std::uint16_t id, const char* text, bool hash_id = false);
 // Delivers a code as a barcode reader typing into the keyboard does (Ctrl+], the code, carriage return).
 void ui_driver_scan(const char* code);
 // The script line that the steps added from now on come from (0: none); failures then read
 // "step N (line L): what failed".
 void ui_driver_set_line(std::int32_t line);
+
+// Fails the step that is running, or that ran last when none is (a check made by a call step, or a
+// program that ended before its script): "step N (line L): why", the rest dropped, msg::quit posted.
+void ui_driver_fail(const char* why);
 
 // Steps not yet run.
 std::int32_t ui_driver_pending();

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Kind { click_id, click_caption, key, type, scan, wait, expect, screenshot };
+enum class Kind { click_id, click_caption, key, type, scan, wait, expect, screenshot, close };
 
 struct Parsed {
   Kind kind;
@@ -63,7 +63,7 @@ bool control_id(const std::string& s, std::uint16_t* id, std::string* rest) {
   return true;
 }
 
-bool parse_line(const std::string& raw, Parsed* out, std::string* why) {
+bool parse_line(const std::string& raw, const UiScriptOptions& options, Parsed* out, std::string* why) {
   std::string line = trim(raw);
   std::size_t space = line.find_first_of(" \t");
   std::string word = line.substr(0, space);
@@ -128,6 +128,16 @@ bool parse_line(const std::string& raw, Parsed* out, std::string* why) {
     }
     out->kind = Kind::screenshot;
     out->text = rest;
+    if (!options.screenshot_folder.empty() && rest.find('/') == std::string::npos)
+      out->text = options.screenshot_folder + "/" + rest;
+    return true;
+  }
+  if (options.close_step && same_nocase(word, "close")) {
+    if (!rest.empty()) {
+      *why = "close takes nothing after it";
+      return false;
+    }
+    out->kind = Kind::close;
     return true;
   }
   *why = "unknown step \"" + word + "\"";
@@ -205,7 +215,7 @@ bool ui_script_key(const std::string& written, std::uint16_t* key, std::uint8_t*
   return false;
 }
 
-bool ui_script_load(const std::string& text, std::string* error) {
+bool ui_script_load(const std::string& text, std::string* error, const UiScriptOptions& options) {
   std::vector<Parsed> parsed;
   std::istringstream in(text);
   std::string line;
@@ -216,7 +226,7 @@ bool ui_script_load(const std::string& text, std::string* error) {
     if (trimmed.empty() || trimmed[0] == '#') continue;
     Parsed step{};
     std::string why;
-    if (!parse_line(line, &step, &why)) {
+    if (!parse_line(line, options, &step, &why)) {
       if (error) *error = "line " + std::to_string(number) + ": " + why;
       return false;
     }
@@ -232,8 +242,9 @@ bool ui_script_load(const std::string& text, std::string* error) {
       case Kind::type: ui_driver_type(p.text.c_str()); break;
       case Kind::scan: ui_driver_scan(p.text.c_str()); break;
       case Kind::wait: ui_driver_wait_top(p.text.c_str()); break;
-      case Kind::expect: ui_driver_expect_text(p.id, p.text.c_str()); break;
+      case Kind::expect: ui_driver_expect_text(p.id, p.text.c_str(), options.hash_ids); break;
       case Kind::screenshot: ui_driver_screenshot(p.text.c_str()); break;
+      case Kind::close: ui_driver_close_active(); break;
     }
   }
   ui_driver_set_line(0);

@@ -134,4 +134,29 @@ TEST_F(UiScript, AWaitGivesUpAfterTenSecondsWhileTimersKeepTheDisplayBusy) {
   EXPECT_LT(took, 15000u);
 }
 
+TEST_F(UiScript, AProgramsOptionsAddTheCloseStepAFolderForScreenshotsAndIdsAsWritten) {
+  std::string error;
+  EXPECT_FALSE(ui_script_load("close\n", &error)) << "close is a program's own step";
+  EXPECT_EQ(error, "line 1: unknown step \"close\"");
+  UiScriptOptions options;
+  options.close_step = true;
+  options.hash_ids = true;
+  options.screenshot_folder = folder_;
+  EXPECT_FALSE(ui_script_load("close now\n", &error, options));
+  EXPECT_EQ(error, "line 1: close takes nothing after it");
+  EXPECT_EQ(ui_driver_pending(), 0);
+  WindowHandle w = make_form();
+  WindowHandle other = ui_create_window(0, "STATIC", "Other", ws::overlapped | ws::caption | ws::sys_menu | ws::visible, 40,
+                                        40, 200, 100, w, 0, nullptr);
+  ui_set_active(other);
+  ASSERT_TRUE(ui_script_load("wait \"Other\"\nclose\nwait \"Form\"\nscreenshot in-folder.png\nexpect #10 \"x\"\n", &error,
+                             options))
+      << error;
+  EXPECT_EQ(ui_driver_pending(), 5) << "one driver step per script step";
+  run_script();
+  EXPECT_STREQ(ui_driver_failure(), "step 5 (line 5): control #10 shows \"\", not \"x\"");
+  EXPECT_TRUE(folder().exists("in-folder.png"));
+  EXPECT_FALSE(ui_is_window(other));
+}
+
 }  // namespace
