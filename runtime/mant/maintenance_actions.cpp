@@ -10,6 +10,7 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/file_set.h"
+#include "runtime/data/line_grid.h"
 #include "runtime/data/program_params.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/data/update_relations.h"
@@ -17,6 +18,7 @@
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/field_help.h"
+#include "runtime/mant/maintenance_document.h"
 #include "runtime/mant/maintenance_modes.h"
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/mant/maintenance_state.h"
@@ -108,7 +110,21 @@ void copy_values_to_record(std::uint16_t file) {
 void clear_screen(std::uint16_t file) {
   refresh_all_fields(field_op::clear, 1, -1);
   if (file && data_file_is_open(file)) data_file_move(file, move_code::clear);
+  document_clear();
   save_form_values();
+}
+
+// A move of a document screen passes over the line records: the screen shows headers.
+ResultCode skip_line_records(std::uint16_t file, std::uint16_t move, ResultCode result) {
+  if (!document_screen()) return result;
+  std::uint16_t direction = move & move_code::direction_mask;
+  std::uint16_t again = static_cast<std::uint16_t>(move & ~move_code::direction_mask);
+  if (direction == move_code::first) again |= move_code::next;
+  else if (direction == move_code::last) again |= move_code::previous;
+  else again |= direction;
+  for (int skip = 0; result == data_status::found && document_is_line_record(file) && skip < 0x7FFF; ++skip)
+    result = data_file_move(file, again);
+  return result;
 }
 
 ResultCode search_by_key() {
@@ -138,15 +154,17 @@ ResultCode search_by_key() {
     for (std::uint16_t n = 1; n <= count; ++n)
       if (is_key_field(n)) set_field_value(field_op::clear, n, sv(""));
     if (data_file_is_open(f)) data_file_move(f, move_code::clear);
+    document_clear();
     maintenance_focus_first(1);
     return 0;
   }
   maintenance_set_entering_new(false);
   refresh_all_fields(field_op::after_move, 1, -1);
   save_form_values();
+  ResultCode lines = document_load();
   form->mode = mant_mode::editing;
   maintenance_focus_first(2);
-  return 0;
+  return lines;
 }
 
 // Leaving with Esc: from the editing modes the data-loss check and a cleared screen, from searching the
@@ -156,7 +174,7 @@ ResultCode leave_screen() {
   const std::uint16_t f = maintenance_file();
   if (!form) return 0;
   if (maintenance_entering_new() || form->mode >= mant_mode::editing) {
-    if (f && record_changed(f) == 1) {
+    if (f && (record_changed(f) == 1 || (document_screen() && state_word_test(sysvar::scr_stat, kGridChangedBit)))) {
       StackMark mark = work_stack_mark();
       std::uint16_t yes = ask_yes_no(message_text(sv("0018")));
       work_stack_release(mark);
@@ -180,6 +198,8 @@ ResultCode leave_screen() {
 ResultCode navigate(std::int16_t direction) {
   FormInstance* form = maintenance_form();
   if (!form) return 0;
+  ResultCode in_lines = 0;
+  if (document_navigate(direction, &in_lines)) return in_lines;
   const bool entering = maintenance_entering_new();
   const bool searching = !entering && form->mode == mant_mode::search;
   const std::uint16_t count = screen_field_count();
@@ -231,6 +251,10 @@ ResultCode selection_window() {
 
 }  // namespace
 
+void maintenance_copy_values(std::uint16_t file) { copy_values_to_record(file); }
+
+void maintenance_clear_screen(std::uint16_t file) { clear_screen(file); }
+
 bool is_key_field(std::uint16_t n) {
   const std::uint16_t f = maintenance_file();
   const FormInstance* form = maintenance_form();
@@ -251,14 +275,17 @@ std::uint8_t maintenance_compute_mode() {
   FormInstance* form = maintenance_form();
   if (!form) return mant_mode::saved;
   const ScreenRecord* screen = screen_record_get(form->screen);
-  if (maintenance_entering_new()) {
-    form->mode = mant_mode::modified;
-    return form->mode;
-  }
   FieldPlace place{form->current_field, screen ? screen->type_field : std::uint16_t{0},
                    screen ? screen->first_bound : std::uint16_t{0}, screen ? screen->last_bound : std::uint16_t{0},
                    is_key_field(form->current_field)};
   std::uint8_t mode = screen_mode(place);
+  if (maintenance_entering_new()) {
+    // A new record is a modified one; a new document also keeps where it is edited (its lines, its
+    // other fields), so that the document buttons of that place work on it.
+    const bool placed = document_screen() && mode >= mant_mode::editing && mode != mant_mode::saved;
+    form->mode = static_cast<std::uint8_t>(mant_mode::modified + (placed ? mode : 0));
+    return form->mode;
+  }
   const std::uint16_t f = maintenance_file();
   if (mode >= mant_mode::editing && mode != mant_mode::saved && f && data_file_is_open(f) && record_changed(f) == 1)
     mode = static_cast<std::uint8_t>(mode + mant_mode::modified);
@@ -338,6 +365,7 @@ ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operat
     result = data_file_move(f, move);
     for (int skip = 0; result == data_status::duplicate && skip < kDuplicateSkips; ++skip)
       result = data_file_move(f, move);
+    result = skip_line_records(f, move, result);
   }
   const bool cleared_for_new = (move & move_code::clear) && result == data_status::cleared;
   if (!cleared_for_new) show_file_result(result);
@@ -346,6 +374,8 @@ ResultCode maintenance_file_operation(std::uint16_t action, std::uint16_t operat
     maintenance_set_entering_new(false);
     refresh_all_fields(field_op::after_move, 1, -1);
     save_form_values();
+    ResultCode lines = document_load();
+    if (result_is_error(lines)) return lines;
     form->mode = mant_mode::editing;
     maintenance_focus_first(2);
   } else {
@@ -372,6 +402,9 @@ ResultCode run_file_action(std::uint16_t action) {
   const std::uint16_t f = maintenance_file();
   if (!form || !f) return rc::data_error;
   if (!data_file_is_open(f)) return rc::file_not_init;
+  bool documents = false;
+  ResultCode document = document_action(action, &documents);
+  if (documents) return document;
   if (action == mant::SVE && data_file_status(f) != data_status::found) action = mant::NEW;
   std::uint16_t operation = maintenance_move_code(action);
   if (operation == kUndefinedFlags) return 0;
@@ -449,6 +482,7 @@ ResultCode maintenance_action(ActionCode code) {
         state->own_file_set = false;
       }
       std::uint16_t number = current_form();
+      document_close(number);
       maintenance_state_remove(number);
       close_form(static_cast<std::int16_t>(number));
       return 4;
@@ -462,13 +496,20 @@ ResultCode maintenance_action(ActionCode code) {
     case action::focus_received:
       return default_form_action(code);
     case action::next_field:
-    case action::down:
       return navigate(+1);
+    case action::down:
+    case action::up: {
+      ResultCode moved = 0;
+      if (document_line_move(a == action::down ? +1 : -1, &moved)) return moved;
+      return navigate(a == action::down ? +1 : -1);
+    }
     case action::previous_field:
-    case action::up:
       return navigate(-1);
-    case action::end_of_form:
+    case action::end_of_form: {
+      ResultCode ended = 0;
+      if (document_end_lines(&ended)) return ended;
       return run_file_action(mant::SVE);
+    }
     default: {
       ResultCode result = default_form_action(code);
       maintenance_compute_mode();

@@ -3,10 +3,12 @@
 // first record on.
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/document_lines.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/mant/maintenance_document.h"
 #include "runtime/mant/maintenance_modes.h"
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/mant/maintenance_state.h"
@@ -77,10 +79,17 @@ ResultCode find_record() {
   ResultCode result = answer.code;
   if (result == 0 && answer.condition.pointer && answer.condition.length) {
     result = search_condition(f, answer.condition);
+    if (result == data_status::found && document_screen() && document_is_line_record(f)) {
+      // A line matched: its document is shown.
+      StringValue header = document_line_key(f, -1);
+      result = header.pointer ? data_file_find(f, -1, header, 0) : string_value_code(header);
+    }
     if (result == data_status::found) {
       maintenance_set_entering_new(false);
       refresh_all_fields(field_op::after_move, 1, -1);
       save_form_values();
+      ResultCode lines = document_load();
+      if (result_is_error(lines)) result = lines;
       form->mode = mant_mode::editing;
       maintenance_focus_first(2);
     } else if (!result_is_error(result)) {

@@ -6,6 +6,7 @@
 #include "runtime/data/program_params.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/placeholder_expand.h"
+#include "runtime/mant/maintenance_document.h"
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/startup/error_report.h"
@@ -43,6 +44,7 @@ void maintenance_state_remove(std::uint16_t form) {
 }
 
 void maintenance_screens_reset() {
+  document_screens_reset();
   for (MaintenanceState& s : g_screens) s = MaintenanceState{kNoForm, 0, false, false, 0};
 }
 

@@ -41,6 +41,10 @@ std::uint8_t maintenance_compute_mode();
 // Gives the focus to the first field of a kind (1 the key fields of the current index, 2 the others,
 // 0 any editable field); 0 when none.
 std::uint16_t maintenance_focus_first(std::uint16_t kind);
+// The values typed since the record was read written into the file's record buffer.
+void maintenance_copy_values(std::uint16_t file);
+// The fields and the record cleared for the next entry (the values saved as shown).
+void maintenance_clear_screen(std::uint16_t file);
 // Whether the screen is taking a new record (after NEW, until the record is stored, left or cleared).
 bool maintenance_entering_new();
 void maintenance_set_entering_new(bool on);

@@ -15,6 +15,7 @@
 #include "runtime/expr/placeholder_expand.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/mant/maintenance_document.h"
 #include "runtime/mant/maintenance_modes.h"
 #include "runtime/mant/maintenance_screen.h"
 #include "runtime/mant/maintenance_state.h"
@@ -162,7 +163,9 @@ ResultCode update_maintenance_status(std::int16_t mode, StringValue text) {
   StringValue index = string_value_format(16, "[ %u ]", static_cast<unsigned>(form->record_index ? form->record_index : 1));
   set_control_text(window, kIndexButton, index);
   StringValue status = mode_text(m);
-  for (StringValue piece : {text, screen_parameter(param::statmsg, 0)}) {
+  // A document screen that opens a blank line after each finished one says so.
+  StringValue insertion = document_insertion() ? list_item(message_text(sv("0027")), ',', 10) : sv("");
+  for (StringValue piece : {insertion, text, screen_parameter(param::statmsg, 0)}) {
     StringValue shown = status_piece(piece);
     if (string_value_code(shown) || shown.length == 0) continue;
     if (work_stack_concat(status, sv(" ")) == 0) status = work_stack_top();
@@ -182,7 +185,8 @@ ResultCode update_maintenance_status(std::int16_t mode, StringValue text) {
     bool enable = true;
     if (!entering) {
       if (m == mant_mode::search) enable = key;
-      else if (m == mant_mode::editing || m == mant_mode::summary || m > mant_mode::modified) enable = !key;
+      else if (m == mant_mode::editing || m == mant_mode::lines || m == mant_mode::summary || m > mant_mode::modified)
+        enable = !key;
     }
     ui_enable_window(control, enable);
   }
@@ -235,8 +239,10 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
     return kWindowsControlError;
   }
   bool own_scanner = false;
+  std::uint16_t document_form = kNoForm;
   auto fail = [&](ResultCode code) {
     if (own_scanner) scanner_stop();
+    document_close(document_form);
     if (code >= 128) show_code_message(code);
     std::uint16_t form = current_form();
     if (FormInstance* instance = form_get(form); instance && instance->window == window) {
@@ -257,6 +263,10 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   FormInstance* form = maintenance_form();
   if (!form) return fail(rc::data_error);
   code = create_field_controls(1, screen_field_count());
+  if (code >= 128) return fail(code);
+  // A screen with a line range edits a document: its lines in a grid, listed under the line fields.
+  code = document_open(window);
+  if (document_screen()) document_form = current_form();
   if (code >= 128) return fail(code);
   const std::uint16_t number = current_form();
   if (form->main_file == 0 && file_name.length) {
@@ -306,8 +316,11 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   if (code >= 122) return fail(code);
 
   set_form_action_handler(maintenance_window_action, nullptr, nullptr);
-  code = show_buttons(kButtonRowFlags,
-                      button_captions(button_set(kButtonRowFlags), columns > 0 ? columns : get_text_grid().columns));
+  // The first button set, or the document set when the window flags ask for it alone.
+  const std::uint16_t row_flags = (flags & mant_flag::document_set) && !(flags & mant_flag::navigation_set)
+                                      ? static_cast<std::uint16_t>((kButtonRowFlags & ~mant_flag::navigation_set) | mant_flag::document_set)
+                                      : kButtonRowFlags;
+  code = show_buttons(row_flags, button_captions(button_set(row_flags), columns > 0 ? columns : get_text_grid().columns));
   if (code == 0) create_status_line(window);
   if (code >= 128) return fail(code);
   // The screen starts on the first key field of the current index (what its first focus asks for, which
@@ -325,6 +338,7 @@ ResultCode open_maintenance_window(StringValue reference, std::uint16_t default_
   }
   run_window_loop(window);
   if (own_scanner) scanner_stop();  // a scanner the caller opened stays open
+  document_close(number);
   maintenance_state_remove(number);
   if (form_get(number) && form_get(number)->window == window) close_form(static_cast<std::int16_t>(number));
   if (own_window && ui_is_window(window)) ui_destroy_window(window);
