@@ -8,7 +8,7 @@
   X(PQconnectdbParams) X(PQstatus) X(PQerrorMessage) X(PQfinish) X(PQreset) X(PQexecParams)         \
   X(PQresultStatus) X(PQresultErrorField) X(PQntuples) X(PQnfields) X(PQgetvalue) X(PQgetlength)    \
   X(PQgetisnull) X(PQclear) X(PQcmdTuples) X(PQtransactionStatus) X(PQclientEncoding)              \
-  X(pg_encoding_to_char) X(PQbackendPID)
+  X(pg_encoding_to_char) X(PQbackendPID) X(PQsetNoticeProcessor)
 
 struct LibpqLibrary {
 #define TALLYRA_LIBPQ_POINTER(name) decltype(&::name) name;

@@ -24,6 +24,9 @@ struct SqlResult {
 
 namespace {
 
+// Server notices (warnings such as releasing a lock not held) are not the program's output.
+void ignore_notice(void*, const char*) {}
+
 void set_error(SqlConnection* c, const char* text, const char* state) {
   c->error = text ? text : "";
   while (!c->error.empty() && (c->error.back() == '\n' || c->error.back() == ' ')) c->error.pop_back();
@@ -68,6 +71,7 @@ int open_connection(SqlConnection* c) {
     set_error(c, pq->PQerrorMessage(c->pg), nullptr);
     return sql_status::connection;
   }
+  pq->PQsetNoticeProcessor(c->pg, ignore_notice, nullptr);
   set_error(c, nullptr, nullptr);
   return sql_status::ok;
 }

@@ -14,10 +14,13 @@
 #include "runtime/startup/command_line.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
+#include "runtime/startup/message_box.h"
+#include "runtime/startup/message_catalogue.h"
 
 namespace {
 
 SqlConnection* g_connection = nullptr;
+SqlLostHandler g_lost_handler = nullptr;
 
 // Item n of entry 0, 11, trimmed and unquoted.
 std::string setting(std::uint16_t item) {
@@ -94,14 +97,32 @@ ResultCode sql_database_run(const char* statement, int count, const SqlText* par
                             bool* lost) {
   if (out) *out = nullptr;
   if (lost) *lost = false;
-  if (ResultCode code = sql_database_connect()) {
+  SqlLostHandler handler = g_lost_handler ? g_lost_handler : sql_lost_ask;
+  for (std::uint16_t attempt = 1;; ++attempt) {
+    const bool in_transaction = g_connection && sql_in_transaction(g_connection);
+    ResultCode code = sql_database_connect();
+    if (code == 0) {
+      int status = sql_run(g_connection, statement, count, parameters, out);
+      if (status == sql_status::ok) return 0;
+      if (status != sql_status::connection) return failure(origin::sql_exec);
+      code = failure(origin::sql_connect);
+    }
     if (lost) *lost = true;
-    return code;
+    if (in_transaction || !handler(attempt, sv(sql_error_text(g_connection)))) return code;
+    record_error(2, 0, 0, 0);  // the failure is behind us: the next one is recorded anew
+    error_detail_clear();
   }
-  int status = sql_run(g_connection, statement, count, parameters, out);
-  if (status == sql_status::ok) return 0;
-  if (lost) *lost = status == sql_status::connection;
-  return failure(status == sql_status::connection ? origin::sql_connect : origin::sql_exec);
+}
+
+void sql_database_set_lost_handler(SqlLostHandler handler) { g_lost_handler = handler; }
+
+bool sql_lost_ask(std::uint16_t, StringValue reason) {
+  const StackMark mark = work_stack_mark();
+  StringValue text = message_text(sv("0021"));
+  if (!string_value_code(text) && reason.length) text = string_value_format(600, "%.*s\r\n%.*s", text.length, text.pointer, reason.length, reason.pointer);
+  std::uint16_t answer = string_value_code(text) ? 0 : message_box(text, sv(""), box_kind::retry_cancel);
+  work_stack_release(mark);
+  return answer != 0 && answer != kBoxAnswerCancel;
 }
 
 void sql_database_close() {

@@ -22,8 +22,18 @@ ResultCode sql_database_connect();
 // The connection, null before a successful sql_database_connect.
 SqlConnection* sql_database();
 // Runs one statement (connecting first when needed); 0 or 162. *out as sql_run gives it.
-// lost (when given) tells whether the failure was the connection going.
+// When the connection is lost or refused the lost handler is asked, and while it says so the
+// statement is run again on a new connection; but a statement inside a transaction is not: the
+// server has undone the transaction, so the caller runs its whole transaction again (nothing is
+// stored twice). lost (when given) tells whether the failure was the connection going.
 ResultCode sql_database_run(const char* statement, int count, const SqlText* parameters, SqlResult** out,
                             bool* lost = nullptr);
+// What to do when the connection is lost or refused: true to connect and try again. attempt counts
+// from 1; reason is the server's or libpq's text. The default (also for a null handler) shows
+// message 0021 with the reason in a Retry/Cancel box; without a window system it gives up.
+using SqlLostHandler = bool (*)(std::uint16_t attempt, StringValue reason);
+void sql_database_set_lost_handler(SqlLostHandler handler);
+// The default handler.
+bool sql_lost_ask(std::uint16_t attempt, StringValue reason);
 // Closes the connection (shutdown and tests).
 void sql_database_close();

@@ -1,0 +1,14 @@
+#pragma once
+// Numbers handed out once across every till on one database (ticket numbers: "last record plus
+// one"). Each named series is a row of the table "tallyra_numbers"; taking a number updates that
+// row in one statement, so two tills taking at the same moment wait for each other on the row and
+// get different numbers, and a number taken is never handed out again, also when the process
+// that took it dies before using it.
+#include <cstdint>
+
+#include "runtime/core/result_code.h"
+#include "runtime/core/string_value.h"
+
+// The next number of the series name: one more than the larger of the series' last number and
+// floor (the last number the data already holds). 0 with *out set, or 162.
+ResultCode sql_number_take(StringValue name, std::int64_t floor, std::int64_t* out);
