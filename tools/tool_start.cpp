@@ -206,6 +206,9 @@ std::string tool_data_failure(ResultCode code, const std::string& file) {
   else if (code == rc::permission_denied)
     text += "; the data file " + file + " is locked: another till or tool is using it. If none is running, the lock "
             "was left by one that stopped: reorganise the file (tallyra-tool reorg " + file + ") to remove it";
+  else if (code == rc::data_error)
+    text += "; the records of " + file + " do not fit the dictionary (written by another one?): restore the file "
+            "or the dictionary it was written with; reorganising does not repair it";
   else if (code == rc::read_error)
     text += "; the index of " + file + " does not account for every record, or the data file is cut inside a "
             "record: reorganise the file (tallyra-tool reorg " + file + ")";

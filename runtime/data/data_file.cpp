@@ -292,6 +292,21 @@ std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::
 // Room for one more entry in every key and one more free number (the index may move in memory).
 ResultCode make_room(DataFileControl* cb) { return index_make_room(&cb->index); }
 
+// Whether most live records of the data file do not fit the dictionary's number fields.
+bool records_misfit(std::uint16_t channel, std::uint16_t file, std::uint16_t length, std::uint32_t count) {
+  std::string record(length, ' ');
+  std::uint32_t live = 0, misfits = 0;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    if (file_read(channel, static_cast<FilePosition>(static_cast<std::uint64_t>(n) * length), length, record.data(),
+                  length) != length)
+      break;
+    if (record[0] == 27 || std::memchr(record.data(), 0, length)) continue;
+    ++live;
+    if (!record_fits_fields(file, record.data(), length)) ++misfits;
+  }
+  return misfits > 0 && misfits * 4 > live;
+}
+
 // Writes record n through to the operating system (the cache is updated by the caller).
 ResultCode write_record_file(std::uint16_t file, DataFileControl* cb, std::uint32_t n, const char* bytes) {
   std::uint16_t written = file_write(cb->data_channel,
@@ -536,6 +551,12 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
     if (code == rc::read_error && length && size != 0xFFFFFFFFu &&
         (size % length != 0 || index_counts_beyond(index_path, key_count(f), cb->record_count)))
       failed_path = data_path;
+    // So is one whose records mostly do not fit the dictionary: written by another one, which no
+    // reorganisation repairs.
+    if (code == rc::read_error && length && records_misfit(channel, f, length, cb->record_count)) {
+      code = rc::data_error;
+      failed_path = data_path;
+    }
   }
   if (code == 0) {
     code = record_cache_load(&cb->cache, channel, length, cb->record_count);

@@ -91,7 +91,8 @@ bool data_file_is_open(std::uint16_t file);
 // Opens with open_flag bits (nothing happens when already open with exactly these flags); 175 when
 // locked (the detail names the lock file); 136 when the index does not account for every record
 // (missing, empty or stale beside records: the detail names it) or the data file is cut inside a
-// record (the detail names the data file).
+// record (the detail names the data file); 163 (the data file named) when most of its records do
+// not fit the dictionary's number fields (written by another dictionary).
 ResultCode data_file_open(std::uint16_t file, std::uint16_t flags);
 // Closes: the index is written back when changed, the lock file deleted.
 ResultCode data_file_close(std::uint16_t file);

@@ -407,3 +407,16 @@ ResultCode check_file_field(std::uint16_t file, std::uint16_t field) {
   if (!entry || field > entry->field_count) return report_field_error(rc::data_out_of_bounds, file, field);
   return 0;
 }
+
+bool record_fits_fields(std::uint16_t file, const char* bytes, std::uint16_t length) {
+  const FileDefinition* definition = file_definition(file);
+  if (!definition) return true;
+  for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
+    const char type = field_type(file, field);
+    if (type != 'N' && type != 'L' && (type >= 'A' || type < '0')) continue;
+    const std::uint16_t offset = field_offset(file, field), width = field_width(file, field);
+    for (std::uint16_t i = offset; i < offset + width && i < length; ++i)
+      if (bytes[i] == 0 || !std::strchr(" 0123456789+-.,", bytes[i])) return false;
+  }
+  return true;
+}

@@ -101,6 +101,9 @@ std::uint16_t field_offset(std::uint16_t file, std::uint16_t field);
 std::uint16_t field_width(std::uint16_t file, std::uint16_t field);
 char field_type(std::uint16_t file, std::uint16_t field);
 std::uint16_t record_length(std::uint16_t file);
+// Whether a record's number fields (types N, L and the digit types) hold number text (blanks,
+// digits, signs, separators): a record of another dictionary read at this one's length does not.
+bool record_fits_fields(std::uint16_t file, const char* bytes, std::uint16_t length);
 std::uint16_t key_count(std::uint16_t file);
 // Number of segments of a key (0 when undefined); segments copied to out when given.
 std::uint16_t key_segments(std::uint16_t file, std::uint16_t key, KeySegment* out);

@@ -38,21 +38,6 @@ std::string file_path(std::uint16_t file, std::uint16_t kind) {
 // earlier one (or tore a sector). Reorganisation leaves such records out.
 bool torn_record(const char* bytes, std::uint16_t length) { return std::memchr(bytes, 0, length) != nullptr; }
 
-// Number fields hold number text; the records of another dictionary, read at this one's length,
-// put names and codes there.
-bool record_fits_dictionary(std::uint16_t file, const char* bytes, std::uint16_t length) {
-  const FileDefinition* definition = file_definition(file);
-  if (!definition) return true;
-  for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
-    const char type = field_type(file, field);
-    if (type != 'N' && type != 'L' && (type >= 'A' || type < '0')) continue;
-    const std::uint16_t offset = field_offset(file, field), width = field_width(file, field);
-    for (std::uint16_t i = offset; i < offset + width && i < length; ++i)
-      if (!std::strchr(" 0123456789+-.,", bytes[i]) || bytes[i] == 0) return false;
-  }
-  return true;
-}
-
 // What a source file holds beside its whole, live records.
 struct SourceSurvey {
   std::uint32_t live = 0;     // whole records neither deleted nor torn
@@ -76,7 +61,7 @@ void survey_source(std::uint16_t file, const std::string& path, std::uint16_t le
       continue;
     }
     ++survey->live;
-    if (!record_fits_dictionary(file, record.data(), length)) ++survey->misfits;
+    if (!record_fits_fields(file, record.data(), length)) ++survey->misfits;
   }
   file_close(channel);
 }

@@ -115,13 +115,10 @@ TEST_F(CorruptFiles, RefusedNamingTheFileAndReorganisedWithoutLosingALiveRecord)
     write("items.DIR", index);
     std::remove(os("items.FD.old").c_str());
     error_detail_clear();
-    if (c.reorganised == 0) {
-      EXPECT_EQ(data_file_open(kItems, 0), rc::read_error);
-      EXPECT_NE(std::string(sv_view(error_detail_text())).find(c.blamed), std::string::npos)
-          << sv_view(error_detail_text());
-    } else {
-      EXPECT_GE(data_file_open(kItems, 0), 128);
-    }
+    // 136 for what a reorganisation repairs, 163 for records of another dictionary.
+    EXPECT_EQ(data_file_open(kItems, 0), c.reorganised == 0 ? rc::read_error : rc::data_error);
+    EXPECT_NE(std::string(sv_view(error_detail_text())).find(c.blamed), std::string::npos)
+        << sv_view(error_detail_text());
     EXPECT_FALSE(data_file_is_open(kItems));
     EXPECT_EQ(read("items.FD"), data) << "nothing overwritten";
     EXPECT_EQ(read("items.DIR"), index);

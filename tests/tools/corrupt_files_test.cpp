@@ -63,7 +63,7 @@ TEST_F(CorruptFiles, EachIsRefusedNamingItsFileAndReorgRepairsWithoutLosingAReco
          *d = other_dictionary_records(5);
          *x = words({0, 5, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4});
        },
-       "articulos.DIR", 1, "", false},
+       "articulos.FD", 1, "", false},
   };
   for (const Corruption& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +77,9 @@ TEST_F(CorruptFiles, EachIsRefusedNamingItsFileAndReorgRepairsWithoutLosingAReco
     EXPECT_EQ(exported.status, 1) << exported.out;
     EXPECT_EQ(exported.out.find("CODE,"), std::string::npos);
     EXPECT_NE(exported.err.find(c.blamed), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find(c.reorg_status == 0 ? "tallyra-tool reorg articulos" : "do not fit the dictionary"),
+              std::string::npos)
+        << exported.err;
     write("more.csv", "CODE,NAME\nZ9,late\n");
     EXPECT_EQ(tool({"import", "articulos", os("more.csv")}).status, 1);
     EXPECT_EQ(read("articulos.FD"), data);
