@@ -195,33 +195,12 @@ ResultCode sql_table_push(std::uint16_t file, std::uint32_t* count) {
   const std::string table = sql_table_name(file);
   if (ResultCode code = run("BEGIN")) return code;
   if (ResultCode code = run("DELETE FROM " + table)) return rollback(code);
-  std::string insert = "INSERT INTO " + table + " VALUES ($1";
-  const int columns = 1 + definition->field_count + definition->key_count;
-  for (int i = 2; i <= columns; ++i)
-    insert += i > 1 + definition->field_count ? ", decode($" + std::to_string(i) + ", 'hex')" : ", $" + std::to_string(i);
-  insert += ")";
   std::vector<char> record(cb->length);
-  std::vector<SqlText> parameters(static_cast<std::size_t>(columns));
-  std::vector<std::string> keys(definition->key_count);
-  std::vector<char> key_bytes;
   std::uint32_t pushed = 0;
   for (std::uint32_t n = 0; n < cb->record_count; ++n) {
     if (ResultCode code = data_file_read_record(file, n, record.data())) return rollback(code);
     if (record[0] == kDeletedMark) continue;
-    std::string number = std::to_string(n);
-    parameters[0] = {number.data(), static_cast<int>(number.size())};
-    for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
-      const FieldDefinition* f = field_definition(file, field);
-      parameters[field] = {record.data() + f->offset, f->width};
-    }
-    for (std::uint16_t key = 1; key <= definition->key_count; ++key) {
-      const KeyDefinition* k = key_definition(file, key);
-      key_bytes.assign(k->length, ' ');
-      key_value_into(k, record.data(), cb->length, key_bytes.data());
-      keys[key - 1] = hex(key_bytes.data(), key_bytes.size());
-      parameters[definition->field_count + key] = {keys[key - 1].data(), static_cast<int>(keys[key - 1].size())};
-    }
-    if (ResultCode code = run(insert, columns, parameters.data())) return rollback(code);
+    if (ResultCode code = sql_row_store(file, n, record.data(), false)) return rollback(code >= 128 ? code : kSqlError);
     ++pushed;
   }
   // Read back before the commit: the table holds exactly the file's live records, byte for byte.
@@ -311,4 +290,53 @@ ResultCode sql_table_pull(std::uint16_t file, std::uint32_t* count) {
   if (code >= 128) return code;
   *count = static_cast<std::uint32_t>(rows);
   return 0;
+}
+
+std::string sql_record_columns(std::uint16_t file) {
+  const FileDefinition* definition = file_definition(file);
+  std::string columns = "\"_rec\"";
+  for (std::uint16_t field = 1; definition && field <= definition->field_count; ++field)
+    columns += ", " + column_of_field(file, field);
+  return columns;
+}
+
+bool sql_row_record(std::uint16_t file, const SqlResult* result, int r, std::uint32_t* number, char* out) {
+  return row_number(result, r, number) && row_record(file, result, r, out);
+}
+
+std::string sql_key_hex(std::uint16_t file, std::uint16_t key, const char* record) {
+  const KeyDefinition* k = key_definition(file, key);
+  if (!k) return std::string();
+  std::vector<char> bytes(k->length, ' ');
+  key_value_into(k, record, record_length(file), bytes.data());
+  return hex(bytes.data(), bytes.size());
+}
+
+ResultCode sql_row_store(std::uint16_t file, std::uint32_t number, const char* record, bool update) {
+  const FileDefinition* definition = file_definition(file);
+  if (!definition) return record_error(1, origin::data_file, 168, 168);
+  const int columns = 1 + definition->field_count + definition->key_count;
+  std::vector<SqlText> parameters(static_cast<std::size_t>(columns));
+  std::vector<std::string> keys(definition->key_count);
+  std::string text = std::to_string(number);
+  parameters[0] = {text.data(), static_cast<int>(text.size())};
+  std::string statement = update ? "UPDATE " + sql_table_name(file) + " SET " : "INSERT INTO " + sql_table_name(file) + " VALUES ($1";
+  for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
+    const FieldDefinition* f = field_definition(file, field);
+    parameters[field] = {record + f->offset, f->width};
+    const std::string n = "$" + std::to_string(field + 1);
+    statement += update ? (field > 1 ? ", " : "") + column_of_field(file, field) + " = " + n : ", " + n;
+  }
+  for (std::uint16_t key = 1; key <= definition->key_count; ++key) {
+    keys[key - 1] = sql_key_hex(file, key, record);
+    parameters[definition->field_count + key] = {keys[key - 1].data(), static_cast<int>(keys[key - 1].size())};
+    const std::string n = "decode($" + std::to_string(definition->field_count + key + 1) + ", 'hex')";
+    statement += update ? ", " + key_column(key) + " = " + n : ", " + n;
+  }
+  statement += update ? " WHERE \"_rec\" = $1" : ")";
+  SqlResult* result = nullptr;
+  if (ResultCode code = run(statement, columns, parameters.data(), &result)) return code;
+  const long changed = sql_rows_changed(result);
+  sql_result_free(result);
+  return changed == 1 ? 0 : 1;
 }

@@ -8,10 +8,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sql/sql.h"
 #include "runtime/core/result_code.h"
 
 // The table's name as the server spells it (the logical name, quoted); "" for an undefined file.
 std::string sql_table_name(std::uint16_t file);
+// The column list "_rec", then the field columns, as a SELECT of the table names them.
+std::string sql_record_columns(std::uint16_t file);
+// Row r of a result whose columns are sql_record_columns: the record number and the record's
+// bytes into out (L bytes); false when the row is no record of this dictionary.
+bool sql_row_record(std::uint16_t file, const SqlResult* result, int r, std::uint32_t* number, char* out);
+// Key key's value of record bytes, as the hexadecimal digits a decode($n, 'hex') parameter takes.
+std::string sql_key_hex(std::uint16_t file, std::uint16_t key, const char* record);
+// Stores record bytes as row number (an INSERT, or an UPDATE of the row when update is set);
+// 0, 1 when an update finds no such row, or 162.
+ResultCode sql_row_store(std::uint16_t file, std::uint32_t number, const char* record, bool update);
 // Creates the table and its key indexes when missing; 0 or 162.
 ResultCode sql_table_create(std::uint16_t file);
 // Creates the missing tables of every file of the dictionary; 0 or the first failure.
