@@ -32,6 +32,10 @@ constexpr unsigned short kFirstArticleButton = 3650;
 constexpr unsigned short kFirstFunctionKey = 3000;
 constexpr unsigned short kFirstNumericKey = 3600;
 constexpr unsigned short kFirstDisplayField = 2000;
+// The total (display field 1) is a money field: type 2 (two decimals) of 10 characters, shown
+// through its mask with the locale's separators ("      4,50" in Spanish).
+constexpr char kTotalFieldType = '2';
+constexpr unsigned short kTotalFieldWidth = 10;
 
 // Bits of _USER03, the till's state flags.
 namespace till_flag {

@@ -25,6 +25,7 @@
 #include "runtime/data/record_buffer.h"
 #include "runtime/data/update_relations.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/field_display.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/startup/environment_store.h"
@@ -141,7 +142,10 @@ void refresh_ticket_view() {
     ui_send_message(list, lb::set_cur_sel, current >= 1 && current <= g_grid.line_count ? current - 1 : -1, 0);
   }
   StringValue total = number_format(ticket_total(), number_precision());
-  set_display_field_text(1, g_grid.line_count ? total : sv(""));
+  StringValue shown_total = display_value(kTotalFieldType, total, kTotalFieldWidth);
+  // A total too wide for the field's mask is shown whole, without the mask.
+  if (string_value_code(shown_total)) shown_total = total;
+  set_display_field_text(1, g_grid.line_count ? shown_total : sv(""));
   std::uint16_t shown = g_grid.current_line <= g_grid.line_count ? g_grid.current_line : g_grid.line_count;
   set_display_field_text(3, shown ? text_trim(cell(shown, g_description_column), trim::both) : sv(""));
   work_stack_release(mark);

@@ -51,7 +51,7 @@ constexpr std::uint16_t kPrinterCompatibility = 0x80;
 constexpr std::uint16_t kColourAttributes = 128;
 constexpr std::int16_t kTotalColour = 4;
 // Widths in characters of the three display fields: total, amount keyed, line description.
-constexpr std::uint16_t kDisplayWidths[3] = {10, 10, 24};
+constexpr std::uint16_t kDisplayWidths[3] = {kTotalFieldWidth, 10, 24};
 
 WindowHandle g_window = 0;
 GfxBrush g_brush = 0;
