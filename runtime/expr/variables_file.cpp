@@ -131,8 +131,13 @@ ResultCode listed_assignment(StringValue item, const std::string& name, std::str
 }
 
 // Replaces the target's content safely (synced temporary renamed over it, folder synced).
+// The system's text for why the last replace_file failed ("" when it did not).
+std::string g_replace_failure;
+
 ResultCode replace_file(const std::string& path, const std::string& content) {
-  return fs_replace_file_bytes(path, content, true) == fs_code::ok ? 0 : rc::file_io;
+  const FsCode code = fs_replace_file_bytes(path, content, true);
+  g_replace_failure = code == fs_code::ok ? "" : fs_code_text(code);
+  return code == fs_code::ok ? 0 : rc::file_io;
 }
 
 }  // namespace
@@ -201,7 +206,10 @@ ResultCode variables_save(StringValue file_name, StringValue names) {
     written.push_back(name);
   }
   const ResultCode code = replace_file(path, content);
-  if (code != 0) return record_error(1, origin::data_file, code, report_error(code, sv(path), 1));
+  // The file is named with the cause (a full disk, a folder that may not be written); the old one is kept.
+  if (code != 0)
+    return record_error(1, origin::data_file, code,
+                        report_error(code, sv(g_replace_failure.empty() ? path : path + ": " + g_replace_failure), 1));
   return variables_load(sv(path), true);
 }
 

@@ -1,9 +1,12 @@
 // Variables, system variables, arrays and saved settings files.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "runtime/expr/variables_file.h"
+#include "runtime/startup/error_detail.h"
 #include "tests/expr/expr_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -323,6 +326,27 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileUntouched) {
   // A folder that cannot take the new file: the code is returned, the old file stays.
   EXPECT_EQ(variables_save(sv(os("missing/SET.DAT")), sv("N%")), 131);
   EXPECT_EQ(read("SET.DAT"), old);
+}
+
+TEST_F(SettingsFileTest, ASaveOnAFullDiskKeepsTheOldFileAndNamesTheCause) {
+  SmallDisk disk("64k");
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string path = disk.os("SET.DAT");
+  std::ofstream(path) << "A$='old'";
+  {
+    std::ofstream filler(disk.os("filler"), std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+    }
+  }
+  EXPECT_EQ(eval("A$='new'"), "T new");
+  error_detail_clear();
+  EXPECT_EQ(variables_save(sv(path), sv("A$")), 131);
+  const std::string detail(sv_view(error_detail_text()));
+  EXPECT_NE(detail.find("SET.DAT: no space left"), std::string::npos) << detail;
+  error_detail_clear();
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "A$='old'");
 }
 
 TEST_F(SettingsFileTest, SaveCreatesAMissingFile) {
