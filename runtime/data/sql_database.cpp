@@ -5,6 +5,7 @@
 #include "runtime/data/sql_database.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "runtime/core/delimited_list.h"
@@ -115,6 +116,25 @@ ResultCode sql_database_run(const char* statement, int count, const SqlText* par
 }
 
 void sql_database_set_lost_handler(SqlLostHandler handler) { g_lost_handler = handler; }
+
+bool sql_database_ask_lost(std::uint16_t attempt) {
+  SqlLostHandler handler = g_lost_handler ? g_lost_handler : sql_lost_ask;
+  if (!handler(attempt, sv(sql_error_text(g_connection)))) return false;
+  record_error(2, 0, 0, 0);
+  error_detail_clear();
+  return true;
+}
+
+ResultCode sql_database_create(const char* statement) {
+  for (int attempt = 0;; ++attempt) {
+    ResultCode code = sql_database_run(statement, 0, nullptr, nullptr);
+    if (code == 0) return 0;
+    const char* state = sql_error_state(g_connection);
+    if (attempt == 20 || (std::strcmp(state, "23505") != 0 && std::strcmp(state, "42P07") != 0)) return code;
+    record_error(2, 0, 0, 0);
+    error_detail_clear();
+  }
+}
 
 bool sql_lost_ask(std::uint16_t, StringValue reason) {
   const StackMark mark = work_stack_mark();

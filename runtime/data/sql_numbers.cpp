@@ -14,18 +14,7 @@
 namespace {
 
 ResultCode make_table() {
-  // Tills making the table at once: a loser's unique violation (23505) or duplicate table (42P07)
-  // means another is making it; once that one has committed, IF NOT EXISTS sees it.
-  for (int attempt = 0;; ++attempt) {
-    ResultCode code = sql_database_run(
-        "CREATE TABLE IF NOT EXISTS tallyra_numbers (name text PRIMARY KEY, last bigint NOT NULL)", 0, nullptr, nullptr);
-    if (code == 0) break;
-    const char* state = sql_error_state(sql_database());
-    if (attempt == 20 || (std::strcmp(state, "23505") != 0 && std::strcmp(state, "42P07") != 0)) return code;
-    record_error(2, 0, 0, 0);
-    error_detail_clear();
-  }
-  return 0;
+  return sql_database_create("CREATE TABLE IF NOT EXISTS tallyra_numbers (name text PRIMARY KEY, last bigint NOT NULL)");
 }
 
 }  // namespace
