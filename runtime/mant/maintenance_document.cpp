@@ -45,6 +45,7 @@ struct DocumentState {
   std::uint16_t form;  // kNoForm: free
   LineGrid grid;
   bool insertion;      // MDE: a finished line opens a blank one after it
+  bool pending;        // the current line is a new one, inserted at its place once something is typed
 };
 
 DocumentState g_documents[kMaintenanceScreens] = {};
@@ -52,7 +53,7 @@ bool g_initialised = false;
 
 void initialise() {
   if (g_initialised) return;
-  for (DocumentState& d : g_documents) d = DocumentState{kNoForm, LineGrid{}, false};
+  for (DocumentState& d : g_documents) d = DocumentState{kNoForm, LineGrid{}, false, false};
   g_initialised = true;
 }
 
@@ -134,7 +135,7 @@ ResultCode show_current_line(DocumentState* d) {
   const ScreenRecord* screen = current_screen_record();
   if (!screen) return 0;
   ResultCode code = 0;
-  if (d->grid.current_line >= 1 && d->grid.current_line <= d->grid.line_count) {
+  if (!d->pending && d->grid.current_line >= 1 && d->grid.current_line <= d->grid.line_count) {
     MainFileCurrent main(maintenance_file());
     code = grid_line_to_screen(&d->grid);
   } else {
@@ -168,9 +169,25 @@ ResultCode store_current_line(DocumentState* d) {
     if (checked > 121) return checked;
   }
   if (d->grid.current_line == 0) grid_set_current_line(&d->grid, static_cast<std::uint16_t>(d->grid.line_count + 1));
-  if (d->grid.current_line > d->grid.line_count && line_fields_blank()) return 0;
+  if (d->grid.current_line > d->grid.line_count) d->pending = false;  // a line after the last is new anyway
+  if ((d->pending || d->grid.current_line > d->grid.line_count) && line_fields_blank()) {
+    d->pending = false;  // a blank new line is no line
+    return 0;
+  }
   StackMark mark = work_stack_mark();
   ResultCode code;
+  if (d->pending) {
+    // The new line goes in at its place now: LNINS$ (its condition, then its statements) when set.
+    d->pending = false;
+    const std::uint16_t before = d->grid.line_count;
+    StringValue rule = screen_parameter(param::lnins, 0);
+    state_word_set(sysvar::lnum, static_cast<std::int16_t>(d->grid.current_line));
+    code = rule.pointer && text_trim(rule, trim::both).length ? grid_conditional_lines(1, &d->grid, rule)
+                                                             : grid_change_lines(&d->grid, 1);
+    work_stack_release(mark);
+    if (code >= 128) return code;
+    if (d->grid.line_count == before) return 0;  // the rule refused the line
+  }
   {
     MainFileCurrent main(maintenance_file());
     code = screen_to_grid_line(&d->grid);
@@ -334,29 +351,33 @@ ResultCode delete_document(DocumentState*) {
   return 0;
 }
 
-// INS and DEL on the lines: a blank line at the current one (LNINS$ when set), or the current line
-// removed (LNDEL$ when set: its condition, then its statements).
+// INS and DEL on the lines: a blank new line at the current one (inserted there, through LNINS$ when
+// set, once something is typed into it), or the current line removed (LNDEL$ when set: its condition,
+// then its statements).
 ResultCode change_lines(DocumentState* d, std::int16_t n) {
   if (n > 0) {
+    const bool was_pending = d->pending;
     ResultCode stored = store_current_line(d);
     if (stored > 121) return stored;
-  }
-  if (d->grid.current_line == 0) grid_set_current_line(&d->grid, static_cast<std::uint16_t>(d->grid.line_count + 1));
-  if (n < 0 && d->grid.current_line > d->grid.line_count) return show_current_line(d);  // an unstored line: emptied
-  if (n > 0 && d->grid.current_line > d->grid.line_count) {
-    // Inserting at the blank line after the last: that line is the new one.
+    if (d->grid.current_line == 0) grid_set_current_line(&d->grid, static_cast<std::uint16_t>(d->grid.line_count + 1));
+    // A line typed into a new one went in at the current place: the next new one comes after it.
+    if (was_pending && !d->pending && d->grid.current_line <= d->grid.line_count && !line_fields_blank())
+      grid_set_current_line(&d->grid, static_cast<std::uint16_t>(d->grid.current_line + 1));
+    d->pending = d->grid.current_line <= d->grid.line_count;
   } else {
-    StackMark mark = work_stack_mark();
-    StringValue rule = screen_parameter(n > 0 ? param::lnins : param::lndel, 0);
-    ResultCode code;
-    state_word_set(sysvar::lnum, static_cast<std::int16_t>(d->grid.current_line));
-    if (rule.pointer && text_trim(rule, trim::both).length)
-      code = grid_conditional_lines(n, &d->grid, rule);
-    else
-      code = grid_change_lines(&d->grid, n);
-    work_stack_release(mark);
-    if (code >= 128) return code;
-    state_word_flag(sysvar::scr_stat, kGridChangedBit, true);
+    if (d->grid.current_line == 0) grid_set_current_line(&d->grid, static_cast<std::uint16_t>(d->grid.line_count + 1));
+    if (d->pending || d->grid.current_line > d->grid.line_count) {
+      d->pending = false;  // an unstored line: emptied
+    } else {
+      StackMark mark = work_stack_mark();
+      StringValue rule = screen_parameter(param::lndel, 0);
+      state_word_set(sysvar::lnum, static_cast<std::int16_t>(d->grid.current_line));
+      ResultCode code = rule.pointer && text_trim(rule, trim::both).length ? grid_conditional_lines(n, &d->grid, rule)
+                                                                          : grid_change_lines(&d->grid, n);
+      work_stack_release(mark);
+      if (code >= 128) return code;
+      state_word_flag(sysvar::scr_stat, kGridChangedBit, true);
+    }
   }
   ResultCode code = show_current_line(d);
   if (!document_in_lines()) focus_on(first_line_field());
@@ -366,8 +387,13 @@ ResultCode change_lines(DocumentState* d, std::int16_t n) {
 
 // Moves to another line after storing the current one.
 ResultCode go_to_line(DocumentState* d, std::uint32_t line) {
+  const bool was_pending = d->pending;
+  const std::uint16_t at = d->grid.current_line;
+  const std::uint16_t count_before = d->grid.line_count;
   ResultCode code = store_current_line(d);
   if (code > 121) return code;
+  // A new line left blank went away: the line below it is the one it stood on.
+  if (was_pending && d->grid.line_count == count_before && line == at + 1u) line = at;
   const std::uint32_t last = static_cast<std::uint32_t>(d->grid.line_count) + 1;
   if (line < 1) line = 1;
   if (line > last) line = last;
@@ -413,6 +439,7 @@ ResultCode document_open(WindowHandle window) {
   if (code) return code;
   slot->form = current_form();
   slot->insertion = false;
+  slot->pending = false;
 
   // The list of lines under the line fields, down to the row before the first field after them.
   std::int32_t line_row = 0, next_row = 0;
@@ -449,7 +476,7 @@ void document_close(std::uint16_t form) {
   for (DocumentState& d : g_documents)
     if (d.form == form && form != kNoForm) {
       grid_free(&d.grid);
-      d = DocumentState{kNoForm, LineGrid{}, false};
+      d = DocumentState{kNoForm, LineGrid{}, false, false};
     }
 }
 
@@ -457,7 +484,7 @@ void document_screens_reset() {
   initialise();
   for (DocumentState& d : g_documents) {
     if (d.form != kNoForm) grid_free(&d.grid);
-    d = DocumentState{kNoForm, LineGrid{}, false};
+    d = DocumentState{kNoForm, LineGrid{}, false, false};
   }
 }
 
@@ -517,6 +544,7 @@ ResultCode document_load() {
   restore_record(f, kept);
   work_stack_release(mark);
   grid_set_current_line(&d->grid, 1);
+  d->pending = false;
   state_word_flag(sysvar::scr_stat, kGridChangedBit, false);
   ResultCode shown = show_current_line(d);
   if (code >= 128) return code;
@@ -528,6 +556,7 @@ void document_clear() {
   if (!d) return;
   grid_reset(&d->grid);
   grid_set_current_line(&d->grid, 1);
+  d->pending = false;
   show_current_line(d);
 }
 
@@ -626,9 +655,8 @@ bool document_navigate(std::int16_t direction, ResultCode* code) {
     std::uint32_t next = static_cast<std::uint32_t>(at) + 1;
     if (next > d->grid.capacity) next = d->grid.capacity;
     grid_set_current_line(&d->grid, static_cast<std::uint16_t>(next > d->grid.line_count + 1u ? d->grid.line_count + 1u : next));
-    if (d->insertion && d->grid.current_line <= d->grid.line_count) {
-      if (grid_change_lines(&d->grid, 1) == 0) state_word_flag(sysvar::scr_stat, kGridChangedBit, true);
-    }
+    // In insertion mode the next line is a new one between this line and the one after it.
+    d->pending = d->insertion && d->grid.current_line <= d->grid.line_count;
     *code = show_current_line(d);
     focus_on(candidate ? candidate : first_line_field());
     return true;

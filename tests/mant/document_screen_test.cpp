@@ -32,9 +32,7 @@ class DocumentScreen : public MantScreenTest {
     state_word_set(sysvar::up_stat, 1);
     // Every line stored counts its quantity in, every line deleted counts it out.
     write("TPRELUP.DAT", "0100 UNITS%=UNITS%+_SGN*QTY{pedidos}\r\n");
-    write("PEDIDOS.PPN",
-          "01 FILEDEF$=',,,,pedidos'\r\n01 BOUNDS$='_SCRF3$,_SCRF4#'\r\n01 WRITECAB0$=1\r\n"
-          "01 DOC$='pedido.txt,PEDIDO.PDC'\r\n01 DOCSETS$=',1'\r\n");
+    Options("");
     write("PEDIDOS.PAN", ScreenLine("00201Pedido:") + ScreenLine("00301Cliente:") + ScreenLine("00403Art.") +
                              ScreenLine("00412Cant.") + ScreenLine("10212010104N") + ScreenLine("10312010310A") +
                              ScreenLine("10503010404A") + ScreenLine("10512010505N"));
@@ -42,6 +40,12 @@ class DocumentScreen : public MantScreenTest {
           "00001Pedido|####|\\\\\\\\\\\\\\\\\\\\\x17" ",DOC{pedidos},CLIENTE{pedidos}\r\n"
           "00001\\\\\\\\|#####\x19" "CODE{pedidos},QTY{pedidos} /COND$=N_LINE{pedidos}>0\r\n"
           "00001Fin del pedido\r\n");
+  }
+  // The program block of the orders screen with more options.
+  void Options(const std::string& more) {
+    write("PEDIDOS.PPN",
+          "01 FILEDEF$=',,,,pedidos'\r\n01 BOUNDS$='_SCRF3$,_SCRF4#'\r\n01 WRITECAB0$=1\r\n"
+          "01 DOC$='pedido.txt,PEDIDO.PDC'\r\n01 DOCSETS$=',1'\r\n" + more);
   }
   ResultCode OpenOrders() {
     StackMark mark = work_stack_mark();
@@ -202,6 +206,58 @@ TEST_F(DocumentScreen, NewOrderWithATakenNumberIsRefusedAndAnOrderIsDeletedWhole
   EXPECT_EQ(customer, "Otro");
   EXPECT_EQ(Units(), 0) << "5 counted in by the save, out again by the delete";
   EXPECT_EQ(Export(), "DOC,N_LINE,CLIENTE,CODE,QTY\r\n");
+}
+
+// INS opens a new line at the current one, which goes in once something is typed into it (left blank it
+// is no line); MDE (F3 under key map 1) makes every finished line open a new one after it, and the status
+// line says so; IMP runs LOAD_IMPORT$.
+TEST_F(DocumentScreen, NewLinesGoInWhereTheyAreTyped) {
+  Options("01 KEYMAP%=1\r\n01 LOAD_IMPORT$='ExpEval IMPORTED%=7'\r\n");
+  std::vector<std::string> inserted, blank_left, in_insertion_mode;
+  std::string status;
+  ui_driver_wait_top(kTitle);
+  ui_driver_click_id(kNewOrder);
+  ui_driver_type("3");
+  ui_driver_key(vk::tab, 0);
+  ui_driver_type("Eva");
+  ui_driver_key(vk::tab, 0);
+  TypeLine("A1", "2");
+  TypeLine("C3", "4");
+  ui_driver_key(vk::up, 0);      // line 2, C3
+  ui_driver_click_id(3009);      // "Insertar": a new line 2
+  TypeLine("B2", "3");           // in before C3; C3 shown next
+  ReadLines(&inserted);
+  ui_driver_click_id(3009);      // a new line before C3 again, left blank
+  ui_driver_key(vk::down, 0);
+  ReadLines(&blank_left);
+  ui_driver_key(vk::up, 0);
+  ui_driver_key(vk::up, 0);      // line 1, A1
+  ui_driver_key(static_cast<std::uint16_t>(vk::f1 + 2), 0);      // MDE: insertion mode
+  Read(kStatusControl, &status);
+  ui_driver_key(vk::tab, 0);
+  ui_driver_key(vk::enter, 0);   // A1 finished: a new line after it
+  TypeLine("X9", "1");
+  ReadLines(&in_insertion_mode);
+  ui_driver_key(static_cast<std::uint16_t>(vk::f1 + 6), 0);      // IMP
+  ui_driver_click_id(kSaveOrder);
+  ui_driver_close_active();
+  EXPECT_EQ(OpenOrders(), 0);
+  Collect();
+  EXPECT_EQ(inserted, (std::vector<std::string>{"A1    2", "B2    3", "C3    4"}));
+  EXPECT_EQ(blank_left, inserted) << "a new line left blank is no line";
+  EXPECT_NE(status.find("Modo Inserci\xF3n"), std::string::npos) << status;
+  EXPECT_EQ(in_insertion_mode, (std::vector<std::string>{"A1    2", "X9    1", "B2    3", "C3    4"}));
+  StackMark mark = work_stack_mark();
+  EXPECT_EQ(expression_integer(sv("IMPORTED%")), 7);
+  work_stack_release(mark);
+  EXPECT_EQ(Units(), 10);
+  EXPECT_EQ(Export(),
+            "DOC,N_LINE,CLIENTE,CODE,QTY\r\n"
+            "3,,Eva,,\r\n"
+            "3,1,Eva,A1,2\r\n"
+            "3,2,Eva,X9,1\r\n"
+            "3,3,Eva,B2,3\r\n"
+            "3,4,Eva,C3,4\r\n");
 }
 
 }  // namespace
