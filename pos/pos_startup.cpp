@@ -7,6 +7,7 @@
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/recovery_form.h"
@@ -173,6 +174,7 @@ ResultCode pos_application_event(std::uint16_t event) {
       pos_load_language_messages();
       // A second till on the folder is refused before it marks the run or offers a recovery.
       ResultCode code = hold_till_lock();
+      data_file_forget_unsaved_indexes();
       if (!code) code = load_pos_configuration();
       if (!code) code = convert_device_code_variables();
       if (!code) code = secure_admin_password();
@@ -180,7 +182,10 @@ ResultCode pos_application_event(std::uint16_t event) {
       return code;
     }
     case 3: {
-      ResultCode code = run_state() != 0 ? set_run_state('0') : 0;
+      // The data files are closed first: a run that left an index unwritten (a full disk) keeps
+      // its mark, so that the next start offers the recovery.
+      data_files_close_all();
+      ResultCode code = run_state() != 0 && !data_file_indexes_unsaved() ? set_run_state('0') : 0;
       release_till_lock();
       return code;
     }

@@ -595,6 +595,20 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
   return data_file_move(f, move_code::first);
 }
 
+namespace {
+// Bit f-1 set: the last write of file f's index failed, so the index on disk is older than its
+// records (until a later write of it succeeds).
+std::uint32_t g_unsaved_indexes = 0;
+
+void note_index_saved(std::uint16_t f, bool saved) {
+  const std::uint32_t bit = 1u << ((f - 1) & 31);
+  g_unsaved_indexes = saved ? g_unsaved_indexes & ~bit : g_unsaved_indexes | bit;
+}
+}  // namespace
+
+bool data_file_indexes_unsaved() { return g_unsaved_indexes != 0; }
+void data_file_forget_unsaved_indexes() { g_unsaved_indexes = 0; }
+
 ResultCode data_file_close(std::uint16_t file) {
   std::uint16_t f = data_file_resolve(file);
   if (f == 0 || !g_controls) return 0;
@@ -604,6 +618,7 @@ ResultCode data_file_close(std::uint16_t file) {
   if (cb->index && cb->index->changed) {
     sync_data_file(cb);
     if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f, cb->index_path, index_save_failure_text());
+    note_index_saved(f, code == 0);
   }
   file_close(cb->data_channel);
   index_free(cb->index);
@@ -627,7 +642,9 @@ ResultCode data_file_flush_index(std::uint16_t file) {
   if (!cb) return code;
   if (!cb->index || !cb->index->changed) return 0;
   sync_data_file(cb);
-  if (index_save(cb->index, sv(cb->index_path), true) != 0) return record_write_failure(f, cb->index_path, index_save_failure_text());
+  const bool saved = index_save(cb->index, sv(cb->index_path), true) == 0;
+  note_index_saved(f, saved);
+  if (!saved) return record_write_failure(f, cb->index_path, index_save_failure_text());
   cb->index->changed = 0;
   return 0;
 }

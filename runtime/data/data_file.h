@@ -96,6 +96,10 @@ bool data_file_is_open(std::uint16_t file);
 ResultCode data_file_open(std::uint16_t file, std::uint16_t flags);
 // Closes: the index is written back when changed, the lock file deleted.
 ResultCode data_file_close(std::uint16_t file);
+// Whether the last write of some file's index failed (a full disk): its records are then ahead of
+// the index on disk until a later write succeeds. Forgotten by data_file_forget_unsaved_indexes.
+bool data_file_indexes_unsaved();
+void data_file_forget_unsaved_indexes();
 // Closes every open data file (shutdown and tests); frees the control blocks.
 void data_files_close_all();
 // Writes the index back when it changed and keeps the file open; 0 or 137.

@@ -199,6 +199,34 @@ TEST_F(FullDisk, ATicketThatCannotBeStoredStaysOnScreenAndIsClosedOnceThereIsRoo
   ExpectRefusedSaleStoredOnce(disk.folder.path);
 }
 
+// The till ends while the disk is still full: its run keeps the mark of an interrupted one, so
+// that the next start offers the recovery, and the reorganisation brings back every stored ticket.
+TEST_F(FullDisk, ARunEndedOnAFullDiskKeepsItsMarkForTheRecovery) {
+  SmallDisk disk("2m");
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
+  ASSERT_NO_FATAL_FAILURE(Prepare(disk.folder.path));
+  g_disk = DiskSteps{disk.folder.path, disk.os("filler"), "", ""};
+  EXPECT_EQ(run_till([] {
+              ui_driver_click_caption("pg-");
+              sell_coffee();  // ticket 1, stored
+              ui_driver_call(fill, nullptr);
+              sell_coffee();  // refused
+              ui_driver_wait_top("Alerta de Mensaje Fatal");
+              ui_driver_key(vk::enter, 0);
+              ui_driver_call(close_till, nullptr);
+            }),
+            "");
+  std::filesystem::current_path(previous_);
+  previous_.clear();
+  EXPECT_EQ(read_all(disk.os("TPFSTAT.DAT")), "1") << "the indexes could not be written: the run is not clean";
+  std::remove(disk.os("filler").c_str());
+  ToolRun reorg = run_tool({"reorg", "--app", disk.folder.path, "tickets"}, disk.folder.path);
+  EXPECT_EQ(reorg.status, 0) << reorg.err;
+  std::vector<int> tickets = Tickets(disk.folder.path);
+  ASSERT_FALSE(tickets.empty());
+  EXPECT_EQ(tickets[0], 1) << "the stored ticket is there";
+}
+
 // The shop folder loses its write permission while the till sells (a till run by a user, not by
 // root, whom modes do not stop: in a child process that becomes "nobody").
 void forbid(void*) { chmod(g_disk.folder.c_str(), 0555); }
