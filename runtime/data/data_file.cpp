@@ -70,6 +70,7 @@
 #include "runtime/core/last_error.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/data_file_backend.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/file_lock.h"
 #include "runtime/data/record_buffer.h"
@@ -468,6 +469,7 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
   if (code != 0) return code;
 
   bool lock = (flags & open_flag::exclusive) && use_locks();
+  if (data_file_backend()) return backend_open(f, cb, flags, lock);
   char lock_path[kPathRoom] = {0};
   if (lock) {
     // Our own lock goes with the old open; anyone else's refuses this one.
@@ -614,6 +616,11 @@ ResultCode data_file_close(std::uint16_t file) {
   if (f == 0 || !g_controls) return 0;
   DataFileControl* cb = &g_controls[f - 1];
   if (!cb->is_open) return 0;
+  if (data_file_backend()) {
+    backend_close(f, cb);
+    reset_control(cb);
+    return 0;
+  }
   ResultCode code = 0;
   if (cb->index && cb->index->changed) {
     sync_data_file(cb);
@@ -722,6 +729,7 @@ ResultCode data_file_move(std::uint16_t file, std::uint16_t code) {
     cb->status = data_status::cleared;
     return cb->status;
   }
+  if (data_file_backend()) return backend_move(f, cb, code, buffers);
   std::uint32_t live = cb->index ? cb->index->live : 0;
   if (live == 0) {
     clear_buffers(cb, buffers);
@@ -771,6 +779,7 @@ ResultCode data_file_find(std::uint16_t file, std::int16_t key, StringValue valu
   if (!buffers || !definition) return rc::file_not_init;
   if (string_value_code(value) != 0) return string_value_code(value);
   StringValue wanted = search_value(value, definition);
+  if (data_file_backend()) return backend_find(f, cb, wanted, flags, buffers);
   SearchResult found = search_find(cb, definition, wanted.pointer, wanted.length);
   set_position(cb, found.position);
   cb->status = found.status;
@@ -820,6 +829,7 @@ ResultCode data_file_insert(std::uint16_t file) {
   DataFileControl* cb = open_control(file, &f, &failure);
   if (!cb) return failure;
   if (!record_buffer_bytes(f)) return rc::file_not_init;
+  if (data_file_backend()) return backend_insert(f, cb, record_buffer_bytes(f));
   ResultCode code = 0;
   if (cb->index) code = make_room(cb);
   if (code != 0) return code;
@@ -988,6 +998,7 @@ ResultCode data_file_update(std::uint16_t file) {
   if (!cb) return failure;
   char* buffers = record_buffer_bytes(f);
   if (!buffers) return rc::file_not_init;
+  if (data_file_backend()) return backend_update(f, cb, buffers);
   if (std::memcmp(buffers, buffers + cb->length, cb->length) == 0) return 0;
   std::uint32_t number = cb->record;
   if (number == kNoRecord || number >= cb->record_count)
@@ -1056,6 +1067,7 @@ ResultCode data_file_delete(std::uint16_t file, std::uint16_t flags) {
   DataFileControl* cb = open_control(file, &f, &failure);
   if (!cb) return failure;
   if (!record_buffer_bytes(f)) return rc::file_not_init;
+  if (data_file_backend()) return backend_delete(f, cb, flags, record_buffer_bytes(f));
   std::uint32_t number = cb->record;
   if (!cb->index || number == kNoRecord || number >= cb->record_count)
     return record_error(1, origin::data_file, rc::file_out_of_bounds, rc::file_out_of_bounds);
@@ -1232,6 +1244,7 @@ ResultCode data_file_status(std::uint16_t file) {
 
 std::uint32_t data_file_live_count(std::uint16_t file) {
   DataFileControl* cb = data_file_control(file);
+  if (cb && cb->is_open && data_file_backend()) return backend_live_count(data_file_resolve(file));
   return (cb && cb->index) ? cb->index->live : 0;
 }
 
@@ -1249,6 +1262,7 @@ std::uint32_t data_file_record_at(std::uint16_t file, std::uint16_t key, std::ui
 ResultCode data_file_read_record(std::uint16_t file, std::uint32_t record, char* out) {
   DataFileControl* cb = data_file_control(file);
   if (!cb || !cb->is_open) return rc::file_not_init;
+  if (data_file_backend()) return backend_read_record(data_file_resolve(file), record, out);
   const char* bytes = record_bytes(cb, record, out);
   if (!bytes) return rc::read_error;
   if (bytes != out) std::memcpy(out, bytes, cb->length);
