@@ -324,7 +324,8 @@ ResultCode sql_row_store(std::uint16_t file, std::uint32_t number, const char* r
   for (std::uint16_t field = 1; field <= definition->field_count; ++field) {
     const FieldDefinition* f = field_definition(file, field);
     parameters[field] = {record + f->offset, f->width};
-    const std::string n = "$" + std::to_string(field + 1);
+    std::string n = "$";  // appended, not «"$" + ...»: GCC 12 at -O3 misreads that as an overlapping copy
+    n += std::to_string(field + 1);
     statement += update ? (field > 1 ? ", " : "") + column_of_field(file, field) + " = " + n : ", " + n;
   }
   for (std::uint16_t key = 1; key <= definition->key_count; ++key) {
