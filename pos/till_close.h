@@ -10,7 +10,7 @@
 ResultCode ask_seller();
 // "prn" (print true) and "cta" (print false).
 ResultCode close_ticket(bool print);
-// Finds the ticket by its number and prints it with the specification's template.
+// Finds the ticket by its number and prints it with the template of the document text («device,template»).
 ResultCode print_ticket(std::uint16_t file, StringValue number, StringValue spec);
-// Sends OPDRW$ to the specification's device when it is set; errors are not reported.
+// Sends OPDRW$ to the device of the document text when it is set; errors are not reported.
 void open_cash_drawer(StringValue spec);

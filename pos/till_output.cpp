@@ -126,7 +126,7 @@ StringValue ticket_device(StringValue spec) {
   if (!string_value_code(printer)) {
     printer = text_trim(printer, trim::both);
     if (printer.length) {
-      // The printer keeps the switches of the specification's device (a ticket has no pages).
+      // The printer keeps the switches of the document text's device (a ticket has no pages).
       std::string text(sv_view(printer));
       std::string spec_device(string_value_code(device) ? "" : sv_view(device));
       std::string::size_type switches = spec_device.find(" /");

@@ -16,5 +16,5 @@ ResultCode till_send_bytes(StringValue device, StringValue bytes);
 // Part n (1 device, 2 template) of a document specification "device,template".
 StringValue till_document_part(StringValue spec, std::uint16_t n);
 // The device of the ticket documents: the printer the configuration names (WPR$) with the switches
-// of the specification's device, else the specification's device.
+// of the document text's device, else that device.
 StringValue ticket_device(StringValue spec);

@@ -11,7 +11,7 @@ struct SerialDeviceSpec {
   SerialLine line;
 };
 
-// Parses a device string: 0 and the spec; 0xFFFF without ":" or with nothing after it. The baud rate
+// Parses a device string: 0 and the settings record; 0xFFFF without ":" or with nothing after it. The baud rate
 // is a 16-bit number, data bits the first character's digit value, parity the first character in
 // capitals looked up in "EMNOS" (another letter is refused: 0xFFFF), stop bits 2 when the item starts
 // with "2", else 1.
