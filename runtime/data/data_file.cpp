@@ -158,6 +158,8 @@ ResultCode record_write_failure(std::uint16_t file, const char* path, const char
 
 // The bytes of record n: from the cache, else read from disk into out. Null when it cannot be read.
 const char* record_bytes(DataFileControl* cb, std::uint32_t n, char* out) {
+  if (data_file_backend())
+    return backend_read_record(static_cast<std::uint16_t>(cb - g_controls + 1), n, out) == 0 ? out : nullptr;
   const char* cached = record_cache_get(&cb->cache, n);
   if (cached) return cached;
   if (n >= cb->record_count) return nullptr;
@@ -803,6 +805,7 @@ ResultCode data_file_seek_key(std::uint16_t file, std::uint16_t key, StringValue
   if (!buffers) return rc::file_not_init;
   if (string_value_code(value) != 0) return string_value_code(value);
   StringValue wanted = search_value(value, definition);
+  if (data_file_backend()) return backend_seek_key(f, cb, key, wanted, read_mode, buffers);
   SearchResult found = search_find(cb, definition, wanted.pointer, wanted.length);
   std::uint32_t record =
       (cb->index && found.position < cb->index->live) ? index_record_at(cb->index, key, found.position) : kNoRecord;

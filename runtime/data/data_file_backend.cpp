@@ -111,6 +111,21 @@ ResultCode backend_find(std::uint16_t file, DataFileControl* cb, StringValue wan
   return status;
 }
 
+ResultCode backend_seek_key(std::uint16_t file, DataFileControl* cb, std::uint16_t key, StringValue wanted,
+                            std::uint16_t read_mode, char* buffers) {
+  std::uint32_t number = kNoRecord;
+  ResultCode status = g_backend->seek(file, key, wanted, &number, g_record);
+  if (status >= 128) return status;
+  cb->record = status == data_status::end ? kNoRecord : number;
+  cb->position = kNoRecord;
+  cb->status = status;
+  if (status == data_status::found && read_mode != 0) {
+    std::memcpy(read_mode == 2 ? buffers + cb->length : buffers, g_record, cb->length);
+    if (read_mode == 3) std::memcpy(buffers + cb->length, g_record, cb->length);
+  }
+  return status;
+}
+
 ResultCode backend_insert(std::uint16_t file, DataFileControl* cb, char* buffers) {
   std::uint32_t number = kNoRecord;
   if (ResultCode code = g_backend->insert(file, buffers, &number)) return code;

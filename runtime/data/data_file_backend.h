@@ -5,8 +5,9 @@
 // current key, the current record and the status as for a file on disk (positions in a key's
 // order are not kept: the backend steps from the current record). The record bytes travel as
 // the data file keeps them. Not installed, nothing changes: the files on disk.
-// Not yet taken by a backend: seeks by another key, ranges (update relations), positions by
-// number (grids), bulk appends, index rebuilds and flushes; so start-up does not install one yet.
+// Ranges (update relations) and key-prefix checks run on these operations. Not yet taken by a
+// backend: positions by number (grids), bulk appends, index rebuilds and flushes; so start-up does
+// not install one yet.
 #include <cstdint>
 
 #include "runtime/core/result_code.h"
@@ -42,6 +43,8 @@ ResultCode backend_open(std::uint16_t file, DataFileControl* cb, std::uint16_t f
 void backend_close(std::uint16_t file, DataFileControl* cb);
 ResultCode backend_move(std::uint16_t file, DataFileControl* cb, std::uint16_t code, char* buffers);
 ResultCode backend_find(std::uint16_t file, DataFileControl* cb, StringValue wanted, std::uint16_t flags, char* buffers);
+ResultCode backend_seek_key(std::uint16_t file, DataFileControl* cb, std::uint16_t key, StringValue wanted,
+                            std::uint16_t read_mode, char* buffers);
 ResultCode backend_insert(std::uint16_t file, DataFileControl* cb, char* buffers);
 ResultCode backend_update(std::uint16_t file, DataFileControl* cb, char* buffers);
 ResultCode backend_delete(std::uint16_t file, DataFileControl* cb, std::uint16_t flags, char* buffers);

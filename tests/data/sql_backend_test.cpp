@@ -97,8 +97,54 @@ class SqlBackend : public DataTest {
     EXPECT_EQ(data_file_close(kArticles), 0);
     return log;
   }
+  // Ranges and seeks by another key: inserts, then update ranges over key values, seeks with each
+  // read mode, prefix checks; then every record in key order.
+  std::string run_ranges() {
+    std::string log;
+    log += "o" + std::to_string(data_file_open(kArticles, 0)) + "|";
+    for (const char* row : {"A1Agua", "A2Pan", "B1Agua", "B2Aguacate", "C1Zumo"}) {
+      data_file_move(kArticles, move_code::clear);
+      write_field(kArticles, 1, StringValue{row, 2});
+      write_field(kArticles, 2, sv(row + 2));
+      log += "i" + std::to_string(data_file_insert(kArticles)) + "|";
+    }
+    auto add_seven = [](std::uint16_t file, void*) -> ResultCode { return write_field(file, 3, sv("7")); };
+    struct Range {
+      std::uint16_t key;
+      const char* value;
+      std::uint16_t flags;
+    } ranges[] = {{2, "Agua", 0}, {1, "B", 0}, {1, "D1", find_flag::create}, {2, "Nada", 0}};
+    for (const Range& r : ranges) {
+      const ResultCode code = data_file_update_range(kArticles, r.key, sv(r.value), r.flags, add_seven, nullptr);
+      log += "r" + std::to_string(code) + ":" + field(1) + "|";
+    }
+    for (std::uint16_t mode : {0, 1, 2, 3}) {
+      data_file_move(kArticles, move_code::clear);
+      const ResultCode code = data_file_seek_key(kArticles, 2, sv("Pan"), mode);
+      log += "s" + std::to_string(code) + ":" + field(1) + field(2) + "/" + str(record_buffer(kArticles, 2)) + "|";
+    }
+    data_file_find(kArticles, 1, sv("B"), 0);
+    for (const char* prefix : {"B", "A", "C"}) log += "p" + std::to_string(key_prefix_matches(kArticles, 0, sv(prefix)));
+    log += "|";
+    for (ResultCode c = data_file_move(kArticles, move_code::first); c == 0; c = data_file_move(kArticles, move_code::next))
+      log += field(1) + field(2) + field(3) + "|";
+    data_file_close(kArticles);
+    return log;
+  }
   PrivatePostgres server;
 };
+
+TEST_F(SqlBackend, RangesAndSeeksByAnotherKeyGiveWhatTheFilesOnDiskGive) {
+  const std::string on_disk = run_ranges();
+  data_file_set_backend(sql_data_file_backend());
+  const std::string on_server = run_ranges();
+  EXPECT_EQ(on_server, on_disk);
+  // The ranges added to their records, one made its record, and the seeks read where asked.
+  EXPECT_NE(on_disk.find("|B1  Agua          7|B2  Aguacate      7|C1  Zumo           |D1                7|"),
+            std::string::npos) << on_disk;
+  EXPECT_NE(on_disk.find("s0:A2  Pan       /                   |"), std::string::npos) << on_disk;
+  EXPECT_NE(on_disk.find("s0:              /A2  Pan            |"), std::string::npos) << on_disk;
+}
 
 TEST_F(SqlBackend, TheScriptGivesWhatTheFilesOnDiskGive) {
   const std::string on_disk = run_script();
