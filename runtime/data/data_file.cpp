@@ -664,6 +664,7 @@ ResultCode data_file_rebuild_index(std::uint16_t file) {
   DataFileControl* cb = open_control(file, &f, &code);
   if (!cb) return code;
   if (cb->open_flags & open_flag::without_index) return 0;
+  if (data_file_backend()) return 0;  // the server keeps its indexes whole
   std::uint32_t live = 0;
   std::uint32_t deleted = 0;
   for (std::uint32_t n = 0; n < cb->record_count; ++n) {
@@ -905,6 +906,7 @@ ResultCode data_file_append(std::uint16_t file) {
   if (!cb) return failure;
   char* buffers = record_buffer_bytes(f);
   if (!buffers) return rc::file_not_init;
+  if (data_file_backend()) return backend_append(f, buffers);
   std::uint32_t number = cb->record_count;
   ResultCode code = write_record_file(f, cb, number, buffers);
   if (code == 0) record_stored(cb, number, buffers);
@@ -1258,6 +1260,7 @@ std::uint32_t data_file_current_record(std::uint16_t file) {
 
 std::uint32_t data_file_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position) {
   DataFileControl* cb = data_file_control(file);
+  if (cb && cb->is_open && data_file_backend()) return backend_record_at(data_file_resolve(file), key, position);
   if (!cb || !cb->index || key == 0 || key > cb->index->keys || position >= cb->index->live) return kNoRecord;
   return index_record_at(cb->index, key, position);
 }

@@ -177,6 +177,16 @@ std::uint32_t backend_live_count(std::uint16_t file) {
   return g_backend->count(file, &count) == 0 ? count : 0;
 }
 
+ResultCode backend_append(std::uint16_t file, char* buffers) {
+  std::uint32_t number = kNoRecord;
+  return g_backend->insert(file, buffers, &number);
+}
+
+std::uint32_t backend_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position) {
+  std::uint32_t number = kNoRecord;
+  return g_backend->at(file, key, position, &number) == 0 ? number : kNoRecord;
+}
+
 ResultCode backend_read_record(std::uint16_t file, std::uint32_t record, char* out) {
   ResultCode code = g_backend->read(file, record, out);
   return code == 0 ? 0 : code == data_status::not_found ? rc::read_error : code;

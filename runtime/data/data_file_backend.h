@@ -5,9 +5,10 @@
 // current key, the current record and the status as for a file on disk (positions in a key's
 // order are not kept: the backend steps from the current record). The record bytes travel as
 // the data file keeps them. Not installed, nothing changes: the files on disk.
-// Ranges (update relations) and key-prefix checks run on these operations. Not yet taken by a
-// backend: positions by number (grids), bulk appends, index rebuilds and flushes; so start-up does
-// not install one yet.
+// Ranges (update relations), key-prefix checks, positions by number (grids) and bulk loads run on
+// these operations; rebuilding or flushing an index is nothing to do. Start-up does not install a
+// backend yet: the documents, file sets and reorganisation above these operations are not yet
+// tried on one.
 #include <cstdint>
 
 #include "runtime/core/result_code.h"
@@ -31,6 +32,8 @@ struct DataFileBackend {
   ResultCode (*update)(std::uint16_t file, std::uint32_t number, const char* record);      // 0, 1 gone
   ResultCode (*remove)(std::uint16_t file, std::uint32_t number);                          // 0, 1 gone
   ResultCode (*count)(std::uint16_t file, std::uint32_t* count);
+  // The record at position (from 0) of key's order; 0, or 2 past the end.
+  ResultCode (*at)(std::uint16_t file, std::uint16_t key, std::uint32_t position, std::uint32_t* number);
 };
 
 // Installs a backend for every data file (null: the files on disk); only while none is open.
@@ -49,4 +52,7 @@ ResultCode backend_insert(std::uint16_t file, DataFileControl* cb, char* buffers
 ResultCode backend_update(std::uint16_t file, DataFileControl* cb, char* buffers);
 ResultCode backend_delete(std::uint16_t file, DataFileControl* cb, std::uint16_t flags, char* buffers);
 std::uint32_t backend_live_count(std::uint16_t file);
+// A bulk load's record: stored at once (the server lists it in its indexes itself).
+ResultCode backend_append(std::uint16_t file, char* buffers);
+std::uint32_t backend_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position);
 ResultCode backend_read_record(std::uint16_t file, std::uint32_t record, char* out);

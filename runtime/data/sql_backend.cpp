@@ -29,7 +29,8 @@ void close_table(std::uint16_t file, bool exclusive) {
 }
 
 const DataFileBackend kBackend = {open_table,        close_table,       sql_record_seek,   sql_record_step,  sql_record_read,
-                                  sql_record_insert, sql_record_update, sql_record_delete, sql_record_count};
+                                  sql_record_insert, sql_record_update, sql_record_delete, sql_record_count,
+                                  sql_record_at};
 
 }  // namespace
 

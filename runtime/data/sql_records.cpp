@@ -140,3 +140,23 @@ ResultCode sql_record_count(std::uint16_t file, std::uint32_t* count) {
   sql_result_free(result);
   return 0;
 }
+
+ResultCode sql_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position, std::uint32_t* number) {
+  *number = kNoRecord;
+  if (!key_definition(file, key)) return data_status::end;
+  std::string text = std::to_string(position);
+  SqlText parameters[] = {{text.data(), static_cast<int>(text.size())}};
+  SqlResult* result = nullptr;
+  const std::string statement = "SELECT \"_rec\" FROM " + sql_table_name(file) + " ORDER BY " + key_column(key) +
+                                ", \"_rec\" OFFSET $1::bigint LIMIT 1";
+  if (ResultCode code = sql_database_run(statement.c_str(), 1, parameters, &result)) return code;
+  int length = 0;
+  const char* value = sql_value(result, 0, 0, &length);
+  ResultCode status = data_status::end;
+  if (value) {
+    *number = static_cast<std::uint32_t>(std::strtoul(std::string(value, static_cast<std::size_t>(length)).c_str(), nullptr, 10));
+    status = data_status::found;
+  }
+  sql_result_free(result);
+  return status;
+}

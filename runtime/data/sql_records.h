@@ -24,5 +24,7 @@ ResultCode sql_record_insert(std::uint16_t file, const char* record, std::uint32
 ResultCode sql_record_update(std::uint16_t file, std::uint32_t number, const char* record);
 // Deletes row number; 1 when it was already gone.
 ResultCode sql_record_delete(std::uint16_t file, std::uint32_t number);
+// The record number at position (from 0) of key's order; 0, or 2 past the end.
+ResultCode sql_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position, std::uint32_t* number);
 // Rows of the table (the live records).
 ResultCode sql_record_count(std::uint16_t file, std::uint32_t* count);

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr std::uint16_t kArticles = 1;
+constexpr std::size_t kLength = 19;
 
 struct Step {
   char kind;          // i insert, f find, m move, u update NAME, d delete, n live count
@@ -128,6 +129,20 @@ class SqlBackend : public DataTest {
     log += "|";
     for (ResultCode c = data_file_move(kArticles, move_code::first); c == 0; c = data_file_move(kArticles, move_code::next))
       log += field(1) + field(2) + field(3) + "|";
+    // A bulk load's record, then every record by its position in key 2's order.
+    data_file_move(kArticles, move_code::clear);
+    write_field(kArticles, 1, sv("E1"));
+    write_field(kArticles, 2, sv("Bizcocho"));
+    const std::uint32_t from = data_file_control(kArticles)->record_count;  // 0 on the server: it lists rows itself
+    const ResultCode appended = data_file_append(kArticles);
+    const ResultCode listed = data_file_index_records(kArticles, from);
+    log += "a" + std::to_string(appended) + std::to_string(listed) + std::to_string(data_file_rebuild_index(kArticles)) + "|";
+    std::string record(kLength, ' ');
+    for (std::uint32_t p = 0; p <= data_file_live_count(kArticles); ++p) {
+      const std::uint32_t n = data_file_record_at(kArticles, 2, p);
+      if (n == kNoRecord || data_file_read_record(kArticles, n, record.data()) != 0) record = "none";
+      log += record + "|";
+    }
     data_file_close(kArticles);
     return log;
   }
@@ -143,6 +158,8 @@ TEST_F(SqlBackend, RangesAndSeeksByAnotherKeyGiveWhatTheFilesOnDiskGive) {
   EXPECT_NE(on_disk.find("|B1  Agua          7|B2  Aguacate      7|C1  Zumo           |D1                7|"),
             std::string::npos) << on_disk;
   EXPECT_NE(on_disk.find("s0:A2  Pan       /                   |"), std::string::npos) << on_disk;
+  EXPECT_NE(on_disk.find("|a000|D1                7|A1  Agua          7|"), std::string::npos) << on_disk;
+  EXPECT_NE(on_disk.find("|E1  Bizcocho       |A2  Pan            |C1  Zumo           |none|"), std::string::npos) << on_disk;
   EXPECT_NE(on_disk.find("s0:              /A2  Pan            |"), std::string::npos) << on_disk;
 }
 
