@@ -13,9 +13,11 @@ bool is_check(const WindowRecord* r) { return kind_of(r) == bs::check_box || kin
 
 void paint_owner_drawn(WindowHandle window, GfxDc dc, GfxRect client) {
   GfxBrush brush = ui_control_colour(window, msg::ctl_colour_button, dc);
-  gfx_fill_rect_brush(dc, client, brush ? brush : ui_system_brush(syscolour::button_face));
+  if (!brush) brush = ui_system_brush(syscolour::button_face);
   WindowRecord* r = ui_record(window);
   if (!r) return;
+  // An owner that paints the whole face would paint over the fill again.
+  if (!r->control.owner_paints_face) gfx_fill_rect_brush(dc, client, brush);
   DrawItem item{};
   item.control_type = odt::button;
   item.control_id = r->id;
@@ -26,6 +28,7 @@ void paint_owner_drawn(WindowHandle window, GfxDc dc, GfxRect client) {
   item.item_window = window;
   item.dc = dc;
   item.item_rect = client;
+  item.background = brush;
   WindowHandle parent = r->parent;
   ui_send_message(parent, msg::draw_item, r->id, reinterpret_cast<LParam>(&item));
   if (ui.focus == window && ui_record(window)) {
@@ -121,6 +124,10 @@ void click(WindowHandle window) {
 }
 
 }  // namespace
+
+void ui_set_owner_paints_face(WindowHandle button, bool whole_face) {
+  if (WindowRecord* r = ui_record(button)) r->control.owner_paints_face = whole_face;
+}
 
 LResult ui_button_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
   WindowRecord* r = ui_record(window);

@@ -15,6 +15,7 @@ struct ScrollBarState {
 struct ControlState {
   // BUTTON
   bool checked = false, pushed = false, tracking = false, focus_drawn = false;
+  bool owner_paints_face = false;  // owner-drawn: the owner covers the whole face, no fill first
   GfxBitmap image = 0;
   // EDIT
   std::int32_t anchor = 0, caret = 0, limit = 0xFFFF, scroll_x = 0, first_line = 0;

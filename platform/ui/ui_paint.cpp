@@ -21,8 +21,9 @@ bool find_paint_in(WindowHandle window, WindowHandle filter, bool inside, Window
   return false;
 }
 
-// A context drawing on the window's top-level image with the client origin at (0, 0).
-GfxDc client_dc(WindowHandle window, const GfxRect* limit_client) {
+// A context drawing on the window's top-level image with the client origin at (0, 0); *drawn (when
+// given) is the part of the image it can change.
+GfxDc client_dc(WindowHandle window, const GfxRect* limit_client, GfxRect* drawn = nullptr) {
   WindowRecord* r = ui_record(window);
   WindowRecord* top = ui_record(ui_get_top_level(window));
   if (!r || !top || !top->surface) return 0;
@@ -35,6 +36,7 @@ GfxDc client_dc(WindowHandle window, const GfxRect* limit_client) {
                   limit_client->bottom + origin.y};
     gfx_rect_intersect(clip, limit, &clip);
   }
+  if (drawn) *drawn = clip;
   return gfx_create_sub_dc(top->surface, origin.x, origin.y, clip);
 }
 
@@ -133,14 +135,17 @@ GfxDc ui_begin_paint(WindowHandle window, PaintInfo* info) {
   r->needs_paint = false;
   r->needs_erase = false;
   r->invalid = GfxRect{0, 0, 0, 0};
-  GfxDc dc = client_dc(window, &invalid);
+  GfxRect drawn{0, 0, 0, 0};
+  GfxDc dc = client_dc(window, &invalid, &drawn);
   if (!dc) return 0;
   gfx_select_font(dc, ui_default_font());
   info->dc = dc;
   info->paint = invalid;
   info->erase = false;
   if (erase) info->erase = ui_send_message(window, msg::erase_background, dc, 0) == 0;
-  ui_mark_screen_dirty(ui_get_window_rect(ui_get_top_level(window)));
+  // Only what this paint can change goes to the screen again.
+  GfxRect top = ui_get_window_rect(ui_get_top_level(window));
+  ui_mark_screen_dirty(GfxRect{top.left + drawn.left, top.top + drawn.top, top.left + drawn.right, top.top + drawn.bottom});
   return dc;
 }
 

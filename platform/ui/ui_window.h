@@ -40,7 +40,13 @@ struct DrawItem {
   WindowHandle item_window;
   GfxDc dc;
   GfxRect item_rect;           // in the control's client coordinates
+  GfxBrush background;         // the control's background brush (its control colour or the button face)
 };
+
+// An owner-drawn button whose owner paints every pixel of its face on a whole-item draw (taking
+// DrawItem::background for the parts its shape leaves) is not filled with its background first.
+// The owner declares it; false again restores the fill. Unknown windows are ignored.
+void ui_set_owner_paints_face(WindowHandle button, bool whole_face);
 
 // Registers a class; false when the name is empty or already registered.
 bool ui_register_class(const WindowClass& window_class);
