@@ -3,14 +3,18 @@
 // Also the time of the layout and creation of such a pad. The floor beside it paints the same
 // buttons (their rectangles and captions taken from the built pad) with plain cairo calls on an
 // image surface of the screen's size: the rounded rectangle filled and outlined, the caption
-// centred in a font sized to fit, no window layer between.
+// centred in a font sized to fit, no window layer between. A second floor row also copies that image
+// onto a separate screen image of the same size each frame, as a window system keeping each window's
+// own image must (ours does: the window's image is put on the screen after its paint). The summary
+// at the end gives the repaint's ratio to both (medians when repeated).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cmath>
-#include <vector>
-
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_window.h"
@@ -110,7 +114,7 @@ void rounded_rectangle(cairo_t* cr, const FloorButton& b, double r) {
   cairo_close_path(cr);
 }
 
-void BM_PlainCairoSixtyButtonsFloor(benchmark::State& state) {
+void plain_cairo_floor(benchmark::State& state, bool copy_to_screen) {
   Screen screen;
   if (!screen.start()) {
     state.SkipWithError("the headless screen could not start");
@@ -131,6 +135,9 @@ void BM_PlainCairoSixtyButtonsFloor(benchmark::State& state) {
   screen.stop();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1920, 1080);
   cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* screen_image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1920, 1080);
+  cairo_t* screen_cr = cairo_create(screen_image);
+  cairo_set_operator(screen_cr, CAIRO_OPERATOR_SOURCE);
   cairo_select_font_face(cr, "Courier New", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   for (auto _ : state) {
     cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
@@ -154,13 +161,24 @@ void BM_PlainCairoSixtyButtonsFloor(benchmark::State& state) {
       cairo_show_text(cr, b.caption.c_str());
     }
     cairo_surface_flush(surface);
+    if (copy_to_screen) {
+      cairo_set_source_surface(screen_cr, surface, 0, 0);
+      cairo_paint(screen_cr);
+      cairo_surface_flush(screen_image);
+    }
   }
   state.counters["buttons"] = static_cast<double>(buttons.size());
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  cairo_destroy(screen_cr);
+  cairo_surface_destroy(screen_image);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
+
+void BM_PlainCairoSixtyButtonsFloor(benchmark::State& state) { plain_cairo_floor(state, false); }
 BENCHMARK(BM_PlainCairoSixtyButtonsFloor)->Unit(benchmark::kMillisecond);
+void BM_PlainCairoSixtyButtonsFloorCopiedToScreen(benchmark::State& state) { plain_cairo_floor(state, true); }
+BENCHMARK(BM_PlainCairoSixtyButtonsFloorCopiedToScreen)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSixtyButtonPad(benchmark::State& state) {
   Screen screen;
@@ -179,4 +197,42 @@ void BM_BuildSixtyButtonPad(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSixtyButtonPad)->Unit(benchmark::kMillisecond);
 
+// CPU milliseconds per frame by benchmark name: the median when repeated, else the one run.
+std::map<std::string, double>& timings() {
+  static std::map<std::string, double> all;
+  return all;
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.function_name;
+      if (run.run_type != Run::RT_Aggregate && timings().count(name) && run.repetitions > 1) continue;
+      timings()[name] = run.GetAdjustedCPUTime();
+    }
+  }
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto found = [](const char* name) {
+    auto at = timings().find(name);
+    return at == timings().end() ? 0.0 : at->second;
+  };
+  double ours = found("BM_RepaintSixtyOwnerDrawnButtons"), floor = found("BM_PlainCairoSixtyButtonsFloor");
+  double copied = found("BM_PlainCairoSixtyButtonsFloorCopiedToScreen");
+  if (ours > 0 && floor > 0)
+    std::printf("\n60-button pad at 1920x1080, CPU per frame: window layer %.3f ms; plain cairo %.3f ms (ratio %.2fx)",
+                ours, floor, ours / floor);
+  if (ours > 0 && copied > 0) std::printf("; plain cairo copied to a screen image %.3f ms (ratio %.2fx)", copied, ours / copied);
+  if (ours > 0 && floor > 0) std::printf("\n");
+  benchmark::Shutdown();
+  return 0;
+}
