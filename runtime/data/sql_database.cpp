@@ -130,7 +130,9 @@ ResultCode sql_database_create(const char* statement) {
     ResultCode code = sql_database_run(statement, 0, nullptr, nullptr);
     if (code == 0) return 0;
     const char* state = sql_error_state(g_connection);
-    if (attempt == 20 || (std::strcmp(state, "23505") != 0 && std::strcmp(state, "42P07") != 0)) return code;
+    const bool raced = std::strcmp(state, "23505") == 0 || std::strcmp(state, "42P07") == 0 ||
+                       std::strcmp(state, "42710") == 0;  // its row type made by another at the same moment
+    if (attempt == 20 || !raced) return code;
     record_error(2, 0, 0, 0);
     error_detail_clear();
   }

@@ -38,8 +38,8 @@ bool sql_lost_ask(std::uint16_t attempt, StringValue reason);
 // Asks the installed handler (or the default) about the current loss; true to try again.
 bool sql_database_ask_lost(std::uint16_t attempt);
 // Runs a CREATE ... IF NOT EXISTS that other tills may run at the same moment: a loser's unique
-// violation or duplicate object is waited out (the winner's table is seen once it commits).
-// 0 or 162.
+// violation, duplicate table or duplicate type is waited out (the winner's table is seen once
+// it commits). 0 or 162.
 ResultCode sql_database_create(const char* statement);
 // Closes the connection (shutdown and tests).
 void sql_database_close();

@@ -5,7 +5,8 @@
 // postgres run as the unprivileged user "nobody" (setpriv); the folder is handed to that user.
 // The superuser "tallyra" logs in with a password (SCRAM), so password handling is tested for
 // real. stop() ends the server (fast shutdown) and keeps the cluster; start() again is a server
-// restart; the folder goes when the object ends.
+// restart; the folder goes when the object ends, and the server with the test process even when
+// that one is killed.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -130,8 +131,10 @@ class PrivatePostgres {
   }
   std::vector<std::string> as_server(std::vector<std::string> args) const {
     if (uid_ == 0) return args;
+    // --pdeathsig: a test process that dies (an abort, a sanitizer report) takes its server along
+    // (TERM: the server ends once its sessions, which died with the test, are gone).
     std::vector<std::string> full = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
-                                     "--regid=" + std::to_string(gid_), "--clear-groups"};
+                                     "--regid=" + std::to_string(gid_), "--clear-groups", "--pdeathsig", "TERM"};
     full.insert(full.end(), args.begin(), args.end());
     return full;
   }
