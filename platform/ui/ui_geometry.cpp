@@ -157,11 +157,50 @@ void ui_ensure_surface(WindowHandle window) {
   if (r->surface) {
     GfxSize size = gfx_dc_size(r->surface);
     if (size.width == w && size.height == h) return;
+    if (ui.screen_window == window) ui.screen_window = 0;
     gfx_delete_dc(r->surface);
+    r->surface = 0;
   }
-  r->surface = gfx_create_memory_dc(w, h);
+  bool whole_screen = r->rect.left == 0 && r->rect.top == 0 && w == display_width() && h == display_height();
+  if (whole_screen && !ui.screen_window && display_pixels()) {
+    r->surface = gfx_create_pixels_dc(display_pixels(), w, h, display_stride());
+    if (r->surface) {
+      gfx_fill_rect(r->surface, GfxRect{0, 0, w, h}, gfx_rgb(255, 255, 255));  // as a new image starts
+      ui.screen_window = window;
+    }
+  }
+  if (!r->surface) r->surface = gfx_create_memory_dc(w, h);
   r->nc_dirty = true;
   ui_invalidate(window, nullptr, true);
+}
+
+void ui_detach_screen_window(bool always) {
+  WindowRecord* r = ui_record(ui.screen_window);
+  if (!r || !r->surface) {
+    ui.screen_window = 0;
+    return;
+  }
+  if (!always) {
+    bool alone = (r->style & ws::visible) && r->rect.left == 0 && r->rect.top == 0 &&
+                 r->rect.right == display_width() && r->rect.bottom == display_height();
+    bool seen = false;
+    for (WindowHandle w : ui.zorder) {
+      if (w == ui.screen_window) {
+        seen = true;
+        continue;
+      }
+      WindowRecord* above = seen ? ui_record(w) : nullptr;
+      if (above && (above->style & ws::visible) && above->surface) alone = false;
+    }
+    if (alone && seen) return;
+  }
+  GfxSize size = gfx_dc_size(r->surface);
+  GfxDc own = gfx_create_memory_dc(size.width, size.height);
+  if (!own) return;
+  gfx_blit(own, 0, 0, r->surface, GfxRect{0, 0, size.width, size.height});
+  gfx_delete_dc(r->surface);
+  r->surface = own;
+  ui.screen_window = 0;
 }
 
 void ui_send_geometry(WindowHandle window) {

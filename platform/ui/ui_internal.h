@@ -91,6 +91,9 @@ struct UiState {
   bool key_down[256] = {};                 // as of the key messages taken from the queue
   bool key_seen[256] = {};                 // as of the key events that arrived
   GfxDc desktop = 0;                       // over the display's frame buffer
+  // A top-level window covering the whole display may draw straight on the frame buffer (its image is
+  // the screen's, nothing to copy); it gets an image of its own before anything else reaches the screen.
+  WindowHandle screen_window = 0;
   bool screen_dirty = true;
   GfxRect screen_dirty_rect{0, 0, 0, 0};
   // double clicks and non-client tracking
@@ -132,6 +135,9 @@ GfxPoint ui_client_origin_on_screen(WindowHandle window);
 bool ui_has_caption(const WindowRecord* record);
 // The top-level window (re)gets an image of its outer size.
 void ui_ensure_surface(WindowHandle window);
+// Gives the window drawing on the frame buffer an image of its own (a copy of what it shows), always
+// or only when it no longer has the screen to itself (hidden, moved, another window above it).
+void ui_detach_screen_window(bool always);
 // The next window to activate when window goes away (its owner when it can, else the highest one).
 WindowHandle ui_next_active_candidate(WindowHandle leaving);
 // Sends msg::move and msg::size for the window's current rectangle.

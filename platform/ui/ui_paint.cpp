@@ -154,6 +154,7 @@ void ui_end_paint(WindowHandle, const PaintInfo& info) {
 }
 
 GfxDc ui_get_dc(WindowHandle window) {
+  if (!window) ui_detach_screen_window(true);  // the desktop's drawing must not reach its image
   GfxDc dc = window ? client_dc(window, nullptr)
                     : gfx_create_sub_dc(ui.desktop, 0, 0, GfxRect{0, 0, display_width(), display_height()});
   if (dc) gfx_select_font(dc, ui_default_font());
@@ -234,6 +235,7 @@ void ui_flush_screen() {
   ui_paint_now(0);
   for (WindowHandle w : std::vector<WindowHandle>(ui.zorder)) draw_dirty_frames(w);
   if (!ui.screen_dirty || !ui.desktop) return;
+  ui_detach_screen_window(false);
   GfxRect dirty = ui.screen_dirty_rect;
   ui.screen_dirty = false;
   ui.screen_dirty_rect = GfxRect{0, 0, 0, 0};
@@ -255,6 +257,7 @@ void ui_flush_screen() {
     WindowRecord* r = ui_record(ui.zorder[i]);
     if (!r || !(r->style & ws::visible) || !r->surface) continue;
     if (!gfx_rect_intersect(r->rect, dirty, nullptr)) continue;
+    if (ui.zorder[i] == ui.screen_window) continue;  // drawn on the screen already
     GfxSize size = gfx_dc_size(r->surface);
     gfx_blit(ui.desktop, r->rect.left, r->rect.top, r->surface, GfxRect{0, 0, size.width, size.height});
   }

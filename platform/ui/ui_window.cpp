@@ -212,6 +212,7 @@ bool ui_destroy_window(WindowHandle window) {
   bool was_active = ui.active == window;
   if (was_active) ui.active = 0;
   if (ui.last_click_window == window) ui.last_click_window = 0;
+  if (ui.screen_window == window) ui.screen_window = 0;
   gfx_delete_dc(r->surface);
   *r = WindowRecord{};
   ui.free_handles.push_back(window);
