@@ -203,6 +203,27 @@ void ui_detach_screen_window(bool always) {
   ui.screen_window = 0;
 }
 
+void ui_attach_screen_window() {
+  if (ui.screen_window || ui.open_dcs != 0 || !display_pixels()) return;
+  WindowHandle top = 0;
+  for (WindowHandle w : ui.zorder) {
+    WindowRecord* r = ui_record(w);
+    if (r && (r->style & ws::visible) && r->surface) top = w;
+  }
+  WindowRecord* r = ui_record(top);
+  if (!r || r->rect.left != 0 || r->rect.top != 0 || r->rect.right != display_width() ||
+      r->rect.bottom != display_height())
+    return;
+  GfxSize size = gfx_dc_size(r->surface);
+  if (size.width != display_width() || size.height != display_height()) return;
+  GfxDc screen = gfx_create_pixels_dc(display_pixels(), size.width, size.height, display_stride());
+  if (!screen) return;
+  gfx_blit(screen, 0, 0, r->surface, GfxRect{0, 0, size.width, size.height});
+  gfx_delete_dc(r->surface);
+  r->surface = screen;
+  ui.screen_window = top;
+}
+
 void ui_send_geometry(WindowHandle window) {
   WindowRecord* r = ui_record(window);
   if (!r) return;

@@ -94,6 +94,7 @@ struct UiState {
   // A top-level window covering the whole display may draw straight on the frame buffer (its image is
   // the screen's, nothing to copy); it gets an image of its own before anything else reaches the screen.
   WindowHandle screen_window = 0;
+  std::int32_t open_dcs = 0;  // paint and window contexts handed out and not yet given back
   bool screen_dirty = true;
   GfxRect screen_dirty_rect{0, 0, 0, 0};
   // double clicks and non-client tracking
@@ -138,6 +139,9 @@ void ui_ensure_surface(WindowHandle window);
 // Gives the window drawing on the frame buffer an image of its own (a copy of what it shows), always
 // or only when it no longer has the screen to itself (hidden, moved, another window above it).
 void ui_detach_screen_window(bool always);
+// Lets the top window draw on the frame buffer again once it has the whole screen to itself and no
+// context is open (a context still drawing on its own image would be lost).
+void ui_attach_screen_window();
 // The next window to activate when window goes away (its owner when it can, else the highest one).
 WindowHandle ui_next_active_candidate(WindowHandle leaving);
 // Sends msg::move and msg::size for the window's current rectangle.

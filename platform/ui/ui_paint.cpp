@@ -138,6 +138,7 @@ GfxDc ui_begin_paint(WindowHandle window, PaintInfo* info) {
   GfxRect drawn{0, 0, 0, 0};
   GfxDc dc = client_dc(window, &invalid, &drawn);
   if (!dc) return 0;
+  ++ui.open_dcs;
   gfx_select_font(dc, ui_default_font());
   info->dc = dc;
   info->paint = invalid;
@@ -150,20 +151,26 @@ GfxDc ui_begin_paint(WindowHandle window, PaintInfo* info) {
 }
 
 void ui_end_paint(WindowHandle, const PaintInfo& info) {
-  if (info.dc) gfx_delete_dc(info.dc);
+  if (!info.dc) return;
+  gfx_delete_dc(info.dc);
+  --ui.open_dcs;
 }
 
 GfxDc ui_get_dc(WindowHandle window) {
   if (!window) ui_detach_screen_window(true);  // the desktop's drawing must not reach its image
   GfxDc dc = window ? client_dc(window, nullptr)
                     : gfx_create_sub_dc(ui.desktop, 0, 0, GfxRect{0, 0, display_width(), display_height()});
-  if (dc) gfx_select_font(dc, ui_default_font());
+  if (dc) {
+    gfx_select_font(dc, ui_default_font());
+    ++ui.open_dcs;
+  }
   return dc;
 }
 
 void ui_release_dc(WindowHandle window, GfxDc dc) {
   if (!dc) return;
   gfx_delete_dc(dc);
+  --ui.open_dcs;
   ui_mark_screen_dirty(ui_get_window_rect(ui_get_top_level(window)));
 }
 
@@ -236,6 +243,7 @@ void ui_flush_screen() {
   for (WindowHandle w : std::vector<WindowHandle>(ui.zorder)) draw_dirty_frames(w);
   if (!ui.screen_dirty || !ui.desktop) return;
   ui_detach_screen_window(false);
+  ui_attach_screen_window();
   GfxRect dirty = ui.screen_dirty_rect;
   ui.screen_dirty = false;
   ui.screen_dirty_rect = GfxRect{0, 0, 0, 0};
