@@ -83,6 +83,8 @@ void store_element(const ArrayDescriptor* array, std::uint32_t position, StringV
 
 }  // namespace
 
+constexpr std::uint64_t kArrayMaxBytes = 64u << 20;  // 64 MiB
+
 ResultCode array_create(StringValue name, const std::int32_t* bounds, std::uint16_t count, std::uint16_t text_length) {
   if (count > kArrayMaxDimensions) return kDimensionError;
   if (!name.pointer || name.length < 2 || variable_kind(name) != var_kind::array) return rc::syntax_error;
@@ -99,7 +101,9 @@ ResultCode array_create(StringValue name, const std::int32_t* bounds, std::uint1
   }
   array.element_size = element_size_of(kind, text_length);
   if (product <= 1 || array.element_size == 0) return rc::syntax_error;
-  if (product * array.element_size > 0x7FFFFFFF) return rc::out_of_memory;
+  // One array's data is one pool block; a declaration asking for more than kArrayMaxBytes (a
+  // mistyped bound in a configuration or a form) is refused instead of taking the machine's memory.
+  if (product * array.element_size > kArrayMaxBytes) return rc::out_of_memory;
   array.element_count = static_cast<std::uint32_t>(product);
   std::uint16_t index = variable_lookup(name).index;
   if (index == 0xFFFF) index = variable_create(name, var_kind::array);

@@ -217,6 +217,9 @@ TEST_F(ExprTest, ArrayPositions) {
   EXPECT_EQ(array_create(sv("B@("), &one, 1, 0), 147);
   EXPECT_EQ(array_create(sv("B("), five, 5, 0), 149);
   EXPECT_EQ(array_create(sv("B("), &zero, 1, 0), 147);  // a single element
+  // Bounds whose data would take gigabytes (found by fuzzing: «$C(6599,3999)») are refused with 145.
+  const std::int32_t huge[2] = {6599, 3999};
+  EXPECT_EQ(array_create(sv("H#("), huge, 2, 0), 145);
 
   const StackMark mark = work_stack_mark();
   number_push(250);
