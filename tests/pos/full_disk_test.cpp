@@ -28,6 +28,7 @@
 #include "runtime/data/file_set.h"
 #include "runtime/start/runtime_start.h"
 #include "runtime/win/text_grid.h"
+#include "tests/pos/shop_folder.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
@@ -117,10 +118,8 @@ void sell_coffee() {
 class FullDisk : public ::testing::Test {
  protected:
   void Prepare(const std::string& folder) {
-    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder + "/'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
-    ToolRun run = run_tool({"import", "--app", folder, "articulos", folder + "/demo_articles.csv"}, folder);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NO_FATAL_FAILURE(copy_shipped_shop(folder));
+    ASSERT_NO_FATAL_FAILURE(import_demo_articles(folder));
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
   }

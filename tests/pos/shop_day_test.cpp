@@ -11,6 +11,7 @@
 
 #include "pos/pos_entry.h"
 #include "runtime/core/memory_pool.h"
+#include "tests/pos/shop_folder.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
@@ -18,19 +19,9 @@ namespace {
 const std::string kDrawer("\x1b\x70\x00\x19\xfa", 5);
 const std::string kCut("\x1d\x56\x42\x00", 4);
 
-class ShopDay : public RuntimeFixture {
+class ShopDay : public ShopFolderTest {
  protected:
-  ShopDay() {
-    started_stack_kib_ = 512;
-    folder_tag_ = "tallyra-day";
-    enter_folder_ = true;
-  }
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    if (HasFatalFailure()) return;
-    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder_ + "/'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
-  }
+  ShopDay() : ShopFolderTest("tallyra-day", false) {}
   void Till(const std::string& script) {
     write("steps.script", script);
     std::string program = folder_ + "/tallyra";

@@ -10,25 +10,14 @@
 
 #include "pos/pos_entry.h"
 #include "runtime/core/memory_pool.h"
+#include "tests/pos/shop_folder.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
-class TillCrash : public RuntimeFixture {
+class TillCrash : public ShopFolderTest {
  protected:
-  TillCrash() {
-    started_stack_kib_ = 512;
-    folder_tag_ = "tallyra-killed";
-    enter_folder_ = true;
-  }
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    if (HasFatalFailure()) return;
-    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder_ + "/'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
-    ToolRun run = run_tool({"import", "--app", folder_, "articulos", folder_ + "/demo_articles.csv"}, folder_);
-    ASSERT_EQ(run.status, 0) << run.err;
-  }
+  TillCrash() : ShopFolderTest("tallyra-killed", true) {}
   int Till(const std::string& script) {
     write("steps.script", script);
     std::string program = folder_ + "/tallyra";

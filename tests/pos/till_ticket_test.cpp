@@ -9,25 +9,14 @@
 #include "pos/till_ticket.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
+#include "tests/pos/shop_folder.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
-class TillTicket : public RuntimeFixture {
+class TillTicket : public ShopFolderTest {
  protected:
-  TillTicket() {
-    started_stack_kib_ = 512;
-    folder_tag_ = "tallyra-ticket";
-    enter_folder_ = true;
-  }
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    if (HasFatalFailure()) return;
-    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder_ + "/'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
-    ToolRun run = run_tool({"import", "--app", folder_, "articulos", folder_ + "/demo_articles.csv"}, folder_);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-  }
+  TillTicket() : ShopFolderTest("tallyra-ticket", true) {}
   int run_till(const std::string& script, std::string* err) {
     write("steps.script", script);
     std::string program = folder_ + "/tallyra";

@@ -7,27 +7,14 @@
 #include "pos/pos_entry.h"
 #include "pos/till_layout.h"
 #include "runtime/core/memory_pool.h"
+#include "tests/pos/shop_folder.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
-class TillWindow : public RuntimeFixture {
+class TillWindow : public ShopFolderTest {
  protected:
-  TillWindow() {
-    started_stack_kib_ = 512;
-    folder_tag_ = "tallyra-till";
-    enter_folder_ = true;
-  }
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    if (HasFatalFailure()) return;
-    std::string copy = std::string("cp -R '") + TALLYRA_SOURCE_DIR + "/shop/.' '" + folder_ + "/'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
-  }
-  void import_demo_articles() {
-    ToolRun run = run_tool({"import", "--app", folder_, "articulos", folder_ + "/demo_articles.csv"}, folder_);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-  }
+  TillWindow() : ShopFolderTest("tallyra-till", false) {}
   // Runs the till headless on the folder with a script; the exit code, stderr in *err.
   int run_till(const std::string& script, std::string* err) {
     write("steps.script", script);
@@ -44,7 +31,7 @@ class TillWindow : public RuntimeFixture {
 };
 
 TEST_F(TillWindow, PagesWrapAndTheKeypadEditsTheAmount) {
-  ASSERT_NO_FATAL_FAILURE(import_demo_articles());
+  ASSERT_NO_FATAL_FAILURE(import_demo_articles(folder_));
   std::string err;
   EXPECT_EQ(run_till("expect #3650 \"Barra de pan\"\n"
                      "expect #3657 \"Pan sin gluten\"\n"
@@ -71,7 +58,7 @@ TEST_F(TillWindow, PagesWrapAndTheKeypadEditsTheAmount) {
 }
 
 TEST_F(TillWindow, AFailingStepEndsTheRunWithItsLine) {
-  ASSERT_NO_FATAL_FAILURE(import_demo_articles());
+  ASSERT_NO_FATAL_FAILURE(import_demo_articles(folder_));
   std::string err;
   EXPECT_EQ(run_till("# a comment\n\nclick \"pg+\"\nexpect #3650 \"Barra de pan\"\nclick \"pg+\"\n", &err), 3);
   EXPECT_NE(err.find("step 2 (line 4): control #3650 shows \"Croissant\""), std::string::npos) << err;
@@ -88,7 +75,7 @@ TEST_F(TillWindow, AnEmptyArticleFileStillRunsWithoutButtons) {
 }
 
 TEST_F(TillWindow, TheArticleMaintenanceHasAHelpPageForItsFields) {
-  ASSERT_NO_FATAL_FAILURE(import_demo_articles());
+  ASSERT_NO_FATAL_FAILURE(import_demo_articles(folder_));
   std::string err;
   EXPECT_EQ(run_till("click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Mantenimiento de Articulos (Botones)\"\n"
                      "key F1\nwait \"Codigo\"\nscreenshot till-article-help.png\nkey Enter\nclose\n"
