@@ -7,11 +7,14 @@
 // Nodes are numbered from 1 (0 means none) and addressed by number, so that the block
 // can move when it grows. A released node goes on a list threaded through its first word.
 //
-// Invariants: a leaf holds 1..kLeafRoom record numbers (a root leaf may hold none); an
-// inner node holds 1..kInnerRoom children, and for each its entry count and the record
-// number of its first entry; a key's entries is the sum over its root. Every tree has
-// its leaves at one depth. Nodes are never merged after removals, so a tree is never
-// deeper than the largest it has been (at most log base 21 of that size, plus one).
+// Invariants: a leaf holds 1..kLeafRoom record numbers (a root leaf may hold none), each
+// with the first 8 bytes of its key value; an inner node holds 1..kInnerRoom children,
+// and for each its entry count, the record number of its first entry and that entry's
+// kept prefix (copied from the child, never read again). A key's entries is the sum over
+// its root. Every tree has its leaves at one depth. Nodes are never merged after
+// removals, so a tree is never deeper than the largest it has been (at most log base 25
+// of that size, plus one). Kept prefixes are the reader's at the time the entry went in;
+// they are all 0 while no reader is attached (searches then compare records only).
 // The cursor of a key names the leaf last read by position and that leaf's first
 // position; it is trusted only while its stamp equals the index's, which every insert
 // and removal changes.
@@ -35,9 +38,9 @@ static_assert(std::endian::native == std::endian::little, "index files are littl
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-constexpr std::uint32_t kLeafRoom = 253;
+constexpr std::uint32_t kLeafRoom = 84;
 constexpr std::uint32_t kInnerRoom = 50;
-constexpr std::uint32_t kBulkLeaf = 192;   // entries per leaf when a key is built in one go
+constexpr std::uint32_t kBulkLeaf = 64;    // entries per leaf when a key is built in one go
 constexpr std::uint32_t kBulkInner = 40;   // children per inner node then
 constexpr std::uint32_t kMaxDepth = 24;
 
@@ -45,7 +48,10 @@ struct Node {
   std::uint16_t count;
   std::uint16_t leaf;
   union {
-    std::uint32_t numbers[kLeafRoom + 1];
+    struct {
+      std::uint32_t numbers[kLeafRoom];
+      std::uint64_t prefix[kLeafRoom];  // the first 8 bytes of each entry's key value
+    } lf;
     struct {
       std::uint32_t child[kInnerRoom];
       std::uint32_t size[kInnerRoom];
@@ -53,6 +59,7 @@ struct Node {
       std::uint32_t pad;
       std::uint64_t prefix[kInnerRoom];  // the first 8 bytes of each first entry's key value
     } inner;
+    char bytes[1016];  // a node is 1 KiB
   };
 };
 static_assert(sizeof(Node) == 1024);
@@ -114,7 +121,7 @@ ResultCode grow(IndexArrays** index, std::uint32_t free_needed, std::uint32_t no
   IndexArrays* old = *index;
   std::uint32_t listed = 0;
   if (!from_end && old->node_capacity - old->node_used < nodes_needed)
-    for (std::uint32_t n = old->node_free; n != 0 && listed < nodes_needed; n = node(old, n)->numbers[0]) ++listed;
+    for (std::uint32_t n = old->node_free; n != 0 && listed < nodes_needed; n = node(old, n)->lf.numbers[0]) ++listed;
   std::uint64_t free_capacity = old->free_capacity;
   while (free_capacity < free_needed) free_capacity = free_capacity * 2 + 64;
   std::uint64_t node_capacity = old->node_capacity;
@@ -133,7 +140,7 @@ ResultCode grow(IndexArrays** index, std::uint32_t free_needed, std::uint32_t no
 std::uint32_t take_node(IndexArrays* index, bool leaf) {
   std::uint32_t n = index->node_free;
   if (n != 0) {
-    index->node_free = node(index, n)->numbers[0];
+    index->node_free = node(index, n)->lf.numbers[0];
   } else {
     n = ++index->node_used;
   }
@@ -144,14 +151,21 @@ std::uint32_t take_node(IndexArrays* index, bool leaf) {
 }
 
 void release_node(IndexArrays* index, std::uint32_t n) {
-  node(index, n)->numbers[0] = index->node_free;
+  node(index, n)->lf.numbers[0] = index->node_free;
   index->node_free = n;
 }
 
 std::uint32_t first_of(const IndexArrays* index, std::uint32_t n) {
   const Node* x = node(index, n);
   if (x->count == 0) return kNone;
-  return x->leaf ? x->numbers[0] : x->inner.first[0];
+  return x->leaf ? x->lf.numbers[0] : x->inner.first[0];
+}
+
+// The kept prefix of node n's first entry.
+std::uint64_t first_prefix_of(const IndexArrays* index, std::uint32_t n) {
+  const Node* x = node(index, n);
+  if (x->count == 0) return 0;
+  return x->leaf ? x->lf.prefix[0] : x->inner.prefix[0];
 }
 
 // The key-value prefix of record number for key k, from the reader (0 without one).
@@ -159,10 +173,10 @@ std::uint64_t prefix_of(const IndexArrays* index, std::uint16_t key, std::uint32
   return index->reader && number != kNone ? index->reader(key, number, index->reader_context) : 0;
 }
 
-// Sets entry i of an inner node's first number and its prefix.
-void set_first(IndexArrays* index, std::uint16_t key, Node* x, std::uint32_t i, std::uint32_t first) {
-  x->inner.first[i] = first;
-  x->inner.prefix[i] = prefix_of(index, key, first);
+// Sets entry i of an inner node to child n's first number and its kept prefix.
+void set_first(const IndexArrays* index, Node* x, std::uint32_t i, std::uint32_t n) {
+  x->inner.first[i] = first_of(index, n);
+  x->inner.prefix[i] = first_prefix_of(index, n);
 }
 
 std::uint32_t total_of(const IndexArrays* index, std::uint32_t n) {
@@ -192,7 +206,7 @@ void release_tree(IndexArrays* index, std::uint32_t n) {
 std::uint32_t* copy_tree(const IndexArrays* index, std::uint32_t n, std::uint32_t* out) {
   const Node* x = node(index, n);
   if (x->leaf) {
-    std::memcpy(out, x->numbers, 4ull * x->count);
+    std::memcpy(out, x->lf.numbers, 4ull * x->count);
     return out + x->count;
   }
   for (std::uint16_t i = 0; i < x->count; ++i) out = copy_tree(index, x->inner.child[i], out);
@@ -279,14 +293,15 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
     leaf->leaf = 1;
     std::uint32_t take = count - done < kBulkLeaf ? count - done : kBulkLeaf;
     if (numbers) {
-      std::memcpy(leaf->numbers, numbers + done, 4ull * take);
-    } else if (!read_words(stream, leaf->numbers, take) || !all_below(leaf->numbers, take, limit)) {
+      std::memcpy(leaf->lf.numbers, numbers + done, 4ull * take);
+    } else if (!read_words(stream, leaf->lf.numbers, take) || !all_below(leaf->lf.numbers, take, limit)) {
       leaf->count = 0;
       state->root = x->node_used;
       state->entries = 0;
       return rc::read_error;
     }
     leaf->count = static_cast<std::uint16_t>(take);
+    for (std::uint32_t j = 0; j < take; ++j) leaf->lf.prefix[j] = prefix_of(x, key, leaf->lf.numbers[j]);
     done += take;
   }
   std::uint32_t width = leaves;
@@ -301,7 +316,7 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
       for (std::uint32_t c = from; c < to; ++c) {
         parent->inner.child[c - from] = level_start + c;
         parent->inner.size[c - from] = total_of(x, level_start + c);
-        set_first(x, key, parent, c - from, first_of(x, level_start + c));
+        set_first(x, parent, c - from, level_start + c);
       }
       parent->count = static_cast<std::uint16_t>(to - from);
     }
@@ -325,7 +340,7 @@ std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32
   if (position >= state->entries) return kNone;
   if (state->cursor_stamp == index->stamp && position >= state->cursor_start) {
     const Node* leaf = node(index, state->cursor_leaf);
-    if (position - state->cursor_start < leaf->count) return leaf->numbers[position - state->cursor_start];
+    if (position - state->cursor_start < leaf->count) return leaf->lf.numbers[position - state->cursor_start];
   }
   std::uint32_t n = state->root;
   std::uint32_t start = 0;
@@ -342,16 +357,19 @@ std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32
   state->cursor_leaf = n;
   state->cursor_start = start;
   state->cursor_stamp = index->stamp;
-  return node(index, n)->numbers[p];
+  return node(index, n)->lf.numbers[p];
 }
 
 namespace {
 void refresh_prefixes(IndexArrays* index, std::uint16_t key, std::uint32_t n) {
   Node* x = node(index, n);
-  if (x->leaf) return;
+  if (x->leaf) {
+    for (std::uint16_t i = 0; i < x->count; ++i) x->lf.prefix[i] = prefix_of(index, key, x->lf.numbers[i]);
+    return;
+  }
   for (std::uint16_t i = 0; i < x->count; ++i) {
-    x->inner.prefix[i] = prefix_of(index, key, x->inner.first[i]);
     refresh_prefixes(index, key, x->inner.child[i]);
+    x->inner.prefix[i] = first_prefix_of(index, x->inner.child[i]);
   }
 }
 }  // namespace
@@ -379,7 +397,7 @@ std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std
     const Node* x = node(index, stack_node[depth - 1]);
     if (x->leaf) {
       for (std::uint16_t i = 0; i < x->count; ++i)
-        if (x->numbers[i] == number) return position + i;
+        if (x->lf.numbers[i] == number) return position + i;
       position += x->count;
       --depth;
       continue;
@@ -432,7 +450,7 @@ std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter afte
   std::uint32_t hi = leaf->count;
   while (lo < hi) {
     std::uint32_t mid = lo + (hi - lo) / 2;
-    if (after(leaf->numbers[mid], context))
+    if (before(leaf->lf.numbers[mid], leaf->lf.prefix[mid]))
       lo = mid + 1;
     else
       hi = mid;
@@ -469,9 +487,12 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
   }
   Node* leaf = node(index, n);
   std::uint32_t right = 0;  // a node split off to the right, to be linked into the parent
+  const std::uint64_t prefix = prefix_of(index, key, number);
   if (leaf->count < kLeafRoom) {
-    std::memmove(leaf->numbers + p + 1, leaf->numbers + p, 4ull * (leaf->count - p));
-    leaf->numbers[p] = number;
+    std::memmove(leaf->lf.numbers + p + 1, leaf->lf.numbers + p, 4ull * (leaf->count - p));
+    std::memmove(leaf->lf.prefix + p + 1, leaf->lf.prefix + p, 8ull * (leaf->count - p));
+    leaf->lf.numbers[p] = number;
+    leaf->lf.prefix[p] = prefix;
     ++leaf->count;
   } else {
     right = take_node(index, true);
@@ -479,14 +500,20 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     Node* other = node(index, right);
     // The full leaf plus the new entry, split in two halves.
     std::uint32_t merged[kLeafRoom + 1];
-    std::memcpy(merged, leaf->numbers, 4ull * p);
+    std::uint64_t merged_prefix[kLeafRoom + 1];
+    std::memcpy(merged, leaf->lf.numbers, 4ull * p);
+    std::memcpy(merged_prefix, leaf->lf.prefix, 8ull * p);
     merged[p] = number;
-    std::memcpy(merged + p + 1, leaf->numbers + p, 4ull * (leaf->count - p));
+    merged_prefix[p] = prefix;
+    std::memcpy(merged + p + 1, leaf->lf.numbers + p, 4ull * (leaf->count - p));
+    std::memcpy(merged_prefix + p + 1, leaf->lf.prefix + p, 8ull * (leaf->count - p));
     std::uint32_t total = leaf->count + 1u;
     std::uint32_t half = total / 2;
-    std::memcpy(leaf->numbers, merged, 4ull * half);
+    std::memcpy(leaf->lf.numbers, merged, 4ull * half);
+    std::memcpy(leaf->lf.prefix, merged_prefix, 8ull * half);
     leaf->count = static_cast<std::uint16_t>(half);
-    std::memcpy(other->numbers, merged + half, 4ull * (total - half));
+    std::memcpy(other->lf.numbers, merged + half, 4ull * (total - half));
+    std::memcpy(other->lf.prefix, merged_prefix + half, 8ull * (total - half));
     other->count = static_cast<std::uint16_t>(total - half);
   }
   // Upward: fix first numbers and sizes, link split-off nodes, split full parents.
@@ -496,13 +523,13 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     std::uint32_t parent_number = path[depth];
     Node* parent = node(index, parent_number);
     std::uint16_t i = slot[depth];
-    set_first(index, key, parent, i, first_of(index, child));
+    set_first(index, parent, i, child);
     std::uint32_t next_right = 0;
     if (right != 0) {
       parent->inner.size[i] = total_of(index, child);
       std::uint32_t right_size = total_of(index, right);
       std::uint32_t right_first = first_of(index, right);
-      std::uint64_t right_prefix = prefix_of(index, key, right_first);
+      std::uint64_t right_prefix = first_prefix_of(index, right);
       if (parent->count < kInnerRoom) {
         std::uint16_t at = static_cast<std::uint16_t>(i + 1);
         std::uint16_t move = static_cast<std::uint16_t>(parent->count - at);
@@ -565,10 +592,10 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     root->count = 2;
     root->inner.child[0] = old_root;
     root->inner.size[0] = total_of(index, old_root);
-    set_first(index, key, root, 0, first_of(index, old_root));
+    set_first(index, root, 0, old_root);
     root->inner.child[1] = right;
     root->inner.size[1] = total_of(index, right);
-    set_first(index, key, root, 1, first_of(index, right));
+    set_first(index, root, 1, right);
     state->root = top;
   }
   ++state->entries;
@@ -596,7 +623,8 @@ void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     n = x->inner.child[i];
   }
   Node* leaf = node(index, n);
-  std::memmove(leaf->numbers + p, leaf->numbers + p + 1, 4ull * (leaf->count - p - 1));
+  std::memmove(leaf->lf.numbers + p, leaf->lf.numbers + p + 1, 4ull * (leaf->count - p - 1));
+  std::memmove(leaf->lf.prefix + p, leaf->lf.prefix + p + 1, 8ull * (leaf->count - p - 1));
   --leaf->count;
   // Upward: an emptied node leaves its parent; the others pass their first number up.
   bool emptied = leaf->count == 0 && depth > 0;
@@ -615,7 +643,7 @@ void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
       --parent->count;
       emptied = parent->count == 0 && depth > 0;
     } else {
-      set_first(index, key, parent, i, first_of(index, child));
+      set_first(index, parent, i, child);
     }
     child = path[depth];
   }
@@ -685,7 +713,7 @@ namespace {
 // Writes the leaves under n in order.
 bool write_tree(FILE* stream, const IndexArrays* index, std::uint32_t n) {
   const Node* x = node(index, n);
-  if (x->leaf) return write_words(stream, x->numbers, x->count);
+  if (x->leaf) return write_words(stream, x->lf.numbers, x->count);
   for (std::uint16_t i = 0; i < x->count; ++i)
     if (!write_tree(stream, index, x->inner.child[i])) return false;
   return true;

@@ -8,9 +8,9 @@
 //
 // In memory: one pool block (owner 13) holding the header below, a state per key,
 // the free numbers and an arena of fixed-size nodes. Each key's order is a counted
-// B+-tree of those nodes: leaves hold record numbers in order, inner nodes hold for
-// each child its node number, the count of entries under it and its first record
-// number. Reading, inserting and removing the entry at a position, and searching
+// B+-tree of those nodes: leaves hold record numbers in order, each with the first 8
+// bytes of its key value, inner nodes hold for each child its node number, the count of
+// entries under it and its first record number and key bytes. Reading, inserting and removing the entry at a position, and searching
 // by key value, each walk one path from the root: O(log n) at any size. The arena
 // and the free-number array grow by doubling (index_make_room, which may move the
 // block); an insert or removal after index_make_room returned 0 cannot fail.
@@ -74,14 +74,14 @@ void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* 
 // Position of record number in key k's order by looking at every entry; 0xFFFFFFFF when absent.
 std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number);
 // Number of leading entries of key k's order for which after(record number, context) holds (the
-// entries for which it holds come first): the position of a search bound. With a probe, inner
-// nodes are passed on the kept prefixes where those decide, without reading records; the answer
-// is the same as long as the prefixes are the records' (the reader's) own.
+// entries for which it holds come first): the position of a search bound. With a probe, entries
+// are passed on their kept prefixes where those decide, without reading records; the answer is
+// the same as long as the prefixes are the records' (the reader's) own.
 using IndexAfter = bool (*)(std::uint32_t number, void* context);
 std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context,
                           const IndexProbe* probe = nullptr);
-// Installs the prefix reader and takes every inner node's prefixes anew from it (after the records
-// an index lists can be read). Prefixes set later (inserts, removals, builds) come from the reader
+// Installs the prefix reader and takes every kept prefix anew from it (after the records an index
+// lists can be read). Prefixes set later (inserts, removals, builds) come from the reader
 // at that moment: a record's key bytes must be the stored ones whenever its number enters a key.
 void index_attach_reader(IndexArrays* index, IndexPrefixReader reader, void* context);
 // Inserts number at position of key k's order; removes the entry at position. Room must have been
