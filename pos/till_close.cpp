@@ -10,6 +10,7 @@
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/document_lines.h"
 #include "runtime/data/document_save.h"
 #include "runtime/data/line_grid.h"
@@ -101,12 +102,15 @@ ResultCode close_ticket(bool print) {
       if (status >= 128) code = status;
       std::int64_t last = 0;
       if (!code && status == data_status::found) last = text_to_int64(key_text(file));
+      // The last number plus one, taken once across every till sharing a database server.
+      std::int64_t next = last + 1;
+      if (!code) code = data_number_take(file, last, &next);
       if (!code) code = clear_record(file, 0);
-      if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(last + 1), 10));
+      if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(next), 10));
       // A save that fails (a full disk) may have stored part of the ticket: closing it again
       // stores it anew under the same number, never a second time under the next one.
       if (!code) {
-        g_pending_number = std::to_string(last + 1);
+        g_pending_number = std::to_string(next);
         state_word_flag(sysvar::user03, till_flag::ticket_numbered, true);
       }
     } else if (!g_pending_number.empty()) {

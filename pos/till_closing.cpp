@@ -11,6 +11,7 @@
 #include "pos/till_ticket.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/file_set.h"
 #include "runtime/data/program_params.h"
@@ -43,26 +44,12 @@ StringValue parameter_or_empty(std::uint16_t number) {
 bool has_first(std::uint16_t file) { return file && data_file_move(file, move_code::first) == data_status::found; }
 bool has_last(std::uint16_t file) { return file && data_file_move(file, move_code::last) == data_status::found; }
 
-ResultCode delete_data_files(std::uint16_t file) {
-  StackMark mark = work_stack_mark();
-  ResultCode code = 0;
-  for (std::uint16_t kind : {dict::kind_data, dict::kind_index}) {
-    StringValue path = data_file_path(file, kind);
-    if (string_value_code(path)) {
-      code = string_value_code(path);
-      break;
-    }
-    if (!remove_file(path)) code = rc::file_io;
-  }
-  work_stack_release(mark);
-  return code;
-}
-
-// Returns to the previous file set, deletes the file's data and index, and selects the till's set again.
+// Returns to the previous file set, empties the file (its records deleted, on disk or on the
+// database server, its numbering started again), and selects the till's set again.
 ResultCode empty_file(std::uint16_t file) {
   ResultCode code = select_file_set(sv("RESTORE"));
   if (code >= 128) return code;
-  code = delete_data_files(file);
+  code = data_file_empty(file);
   StackMark mark = work_stack_mark();
   ResultCode reopened = select_file_set(parameter_or_empty(param::open));
   work_stack_release(mark);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/sql_database.h"
 #include "runtime/data/sql_tables.h"
@@ -43,6 +44,7 @@ int tool_sql(const char* program, int argc, const char* const* argv, FILE* out, 
     return tool_exit::usage;
   }
   if (tool_runtime_start(program, arguments.app, true, err) != 0) return tool_exit::startup_failed;
+  data_store_stop();  // the copies go between the files on disk and the server's tables
   int result = tool_exit::ok;
   std::vector<std::uint16_t> files;
   for (std::size_t i = 1; i < arguments.words.size(); ++i) {

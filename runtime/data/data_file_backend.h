@@ -6,9 +6,8 @@
 // order are not kept: the backend steps from the current record). The record bytes travel as
 // the data file keeps them. Not installed, nothing changes: the files on disk.
 // Ranges (update relations), key-prefix checks, positions by number (grids) and bulk loads run on
-// these operations; rebuilding or flushing an index is nothing to do. Start-up does not install a
-// backend yet: the documents, file sets and reorganisation above these operations are not yet
-// tried on one.
+// these operations; rebuilding or flushing an index is nothing to do. Start-up installs the
+// database server as the backend when one is configured (data_store.h).
 #include <cstdint>
 
 #include "runtime/core/result_code.h"

@@ -9,6 +9,8 @@
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_file_backend.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/document_lines.h"
 #include "runtime/data/line_grid.h"
@@ -49,6 +51,12 @@ StringValue keep_buffers(std::uint16_t file) {
   return work_stack_top();
 }
 
+// A copy of text on the work stack (an error text counts as empty); a null text when it does not fit.
+StringValue keep_text(StringValue text) {
+  if (work_stack_push(string_value_code(text) ? StringValue{"", 0} : text) != 0) return StringValue{nullptr, 0};
+  return work_stack_top();
+}
+
 void restore_buffers(std::uint16_t file, StringValue kept) {
   char* bytes = record_buffer_bytes(file);
   if (bytes && kept.pointer && kept.length == 2 * record_length(file)) std::memcpy(bytes, kept.pointer, kept.length);
@@ -64,6 +72,7 @@ ResultCode sync_failure(StringValue path) {
 ResultCode data_file_sync(std::uint16_t file) {
   DataFileControl* cb = data_file_control(file);
   if (!cb || !cb->is_open) return 0;
+  if (data_file_backend()) return 0;  // the server has it once the unit is committed
   ResultCode code = data_file_flush_index(file);
   if (result_is_error(code)) return code;
   if (cb->open_flags & open_flag::read_only) return 0;
@@ -143,36 +152,82 @@ ResultCode store_document_headers(const DocumentSave* save) {
   return result_is_error(current) ? current : 0;
 }
 
-ResultCode save_document(const DocumentSave* save) {
+namespace {
+
+struct SaveUnit {
+  const DocumentSave* save;
+  std::uint16_t header;
+  std::uint16_t lines;
+  StringValue start_header;  // both buffers of each file as they were before the first run
+  StringValue start_lines;
+  bool ran;
+  ResultCode code;  // the steps' own result (a status below 128 ends them too)
+};
+
+// Old lines out, headers and lines in. A run again (after a lost connection) starts from the
+// buffers as they were: the server undid everything of the run before.
+ResultCode save_steps(void* context) {
+  SaveUnit* unit = static_cast<SaveUnit*>(context);
+  const DocumentSave* save = unit->save;
+  if (unit->ran) {
+    restore_buffers(unit->header, unit->start_header);
+    if (unit->lines != unit->header) restore_buffers(unit->lines, unit->start_lines);
+  }
+  unit->ran = true;
   StackMark mark = work_stack_mark();
   StringValue options = text_or_empty(save->options);
-  std::uint16_t lines = data_file_resolve(save->line_file);
-  std::uint16_t header = data_file_resolve(save->header_file);
-  if (lines == 0) return report_field_error(rc::data_out_of_bounds, save->line_file, 0);
   grid_trim(save->grid);
-
   // The old lines go first; the finds that delete them must not cost the header its working record.
-  StringValue kept_header = keep_buffers(header);
-  StringValue kept_lines = lines != header ? keep_buffers(lines) : StringValue{"", 0};
+  StringValue kept_header = keep_buffers(unit->header);
+  StringValue kept_lines = unit->lines != unit->header ? keep_buffers(unit->lines) : StringValue{"", 0};
   if (kept_header.pointer == nullptr || kept_lines.pointer == nullptr) {
     work_stack_release(mark);
-    return rc::out_of_memory;
+    unit->code = rc::out_of_memory;
+    return unit->code;
   }
-  StringValue prefix = document_line_key(lines, -1);
-  ResultCode code = prefix.pointer ? delete_document_lines(lines, prefix, save->selector, save->check)
+  StringValue prefix = document_line_key(unit->lines, -1);
+  ResultCode code = prefix.pointer ? delete_document_lines(unit->lines, prefix, save->selector, save->check)
                                    : string_value_code(prefix);
-  if (code == 0) code = data_file_flush_index(lines);
-  restore_buffers(header, kept_header);
-  if (lines != header) restore_buffers(lines, kept_lines);
+  if (code == 0) code = data_file_flush_index(unit->lines);
+  restore_buffers(unit->header, kept_header);
+  if (unit->lines != unit->header) restore_buffers(unit->lines, kept_lines);
 
   if (code == 0 && (is_set(parameter_value(param::writecab0, 0, options)) ||
                     is_set(parameter_value(param::writecabs, 0, options))))
     code = store_document_headers(save);
   if (code == 0) {
     StringValue statements = parameter_value(param::writelins, 0, options);
-    code = write_document_lines(lines, save->grid, 1, save->grid->line_count, true, text_or_empty(statements),
+    code = write_document_lines(unit->lines, save->grid, 1, save->grid->line_count, true, text_or_empty(statements),
                                 save->selector, save->check);
   }
+  work_stack_release(mark);
+  unit->code = code;
+  return result_is_error(code) ? code : 0;
+}
+
+}  // namespace
+
+ResultCode save_document(const DocumentSave* save) {
+  StackMark mark = work_stack_mark();
+  StringValue options = text_or_empty(save->options);
+  std::uint16_t lines = data_file_resolve(save->line_file);
+  std::uint16_t header = data_file_resolve(save->header_file);
+  if (lines == 0) return report_field_error(rc::data_out_of_bounds, save->line_file, 0);
+  // The texts are copied: they may lie in the environment store, which a failure's detail changes.
+  DocumentSave copy = *save;
+  copy.options = keep_text(options);
+  copy.selector = keep_text(save->selector);
+  copy.check = keep_text(save->check);
+  SaveUnit unit{&copy, header, lines, keep_buffers(header), lines != header ? keep_buffers(lines) : StringValue{"", 0},
+                false, 0};
+  if (!copy.options.pointer || !copy.selector.pointer || !copy.check.pointer || unit.start_header.pointer == nullptr ||
+      unit.start_lines.pointer == nullptr) {
+    work_stack_release(mark);
+    return rc::out_of_memory;
+  }
+  // On the database server the whole document is one unit: stored whole or not at all.
+  ResultCode code = data_unit_run(StringValue{"", 0}, save_steps, &unit);
+  if (code == 0) code = unit.code;
   // Whatever was written reaches the disk before the save answers, a failed save too.
   ResultCode synced = data_file_sync(lines);
   if (synced == 0 && header != 0 && header != lines) synced = data_file_sync(header);

@@ -1,6 +1,7 @@
 #pragma once
 // Saving a document: its header records and its lines, written as one save
-// that is on the disk when it returns. The parameters (WRITECAB0$, NUMCAB$,
+// that is on the disk when it returns (on the database server: one unit, stored
+// whole or not at all, data_store.h). The parameters (WRITECAB0$, NUMCAB$,
 // WRITECABS$, WRITELINS$, SAVED$) come from the screen's option text.
 #include <cstdint>
 

@@ -22,6 +22,7 @@ namespace {
 
 SqlConnection* g_connection = nullptr;
 SqlLostHandler g_lost_handler = nullptr;
+SqlSessionHook g_session_hook = nullptr;
 
 // Item n of entry 0, 11, trimmed and unquoted.
 std::string setting(std::uint16_t item) {
@@ -81,8 +82,9 @@ bool sql_configured() { return env_ready() && (!setting(1).empty() || !setting(2
 ResultCode sql_database_connect() {
   if (g_connection && sql_connected(g_connection)) return 0;
   if (g_connection) {
-    if (sql_reconnect(g_connection) == sql_status::ok) return 0;
-    return failure(origin::sql_connect);
+    if (sql_reconnect(g_connection) != sql_status::ok) return failure(origin::sql_connect);
+    if (g_session_hook) g_session_hook(true);
+    return 0;
   }
   std::string host = setting(1), dbname = setting(2), user = setting(3), password = setting(4);
   SqlParameters parameters{host.c_str(), dbname.c_str(), user.c_str(), password.c_str()};
@@ -147,7 +149,10 @@ bool sql_lost_ask(std::uint16_t, StringValue reason) {
   return answer != 0 && answer != kBoxAnswerCancel;
 }
 
+void sql_database_set_session_hook(SqlSessionHook hook) { g_session_hook = hook; }
+
 void sql_database_close() {
+  if (g_session_hook && g_connection) g_session_hook(false);
   sql_disconnect(g_connection);
   g_connection = nullptr;
 }

@@ -43,3 +43,7 @@ bool sql_database_ask_lost(std::uint16_t attempt);
 ResultCode sql_database_create(const char* statement);
 // Closes the connection (shutdown and tests).
 void sql_database_close();
+// Told about the server session: a new session after a lost one (true: what the old session held
+// is to be taken again), or the connection closed (false: whatever it held is gone). One hook.
+using SqlSessionHook = void (*)(bool reconnected);
+void sql_database_set_session_hook(SqlSessionHook hook);

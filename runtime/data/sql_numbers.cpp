@@ -45,3 +45,11 @@ ResultCode sql_number_take(StringValue name, std::int64_t floor, std::int64_t* o
   *out = number;
   return 0;
 }
+
+ResultCode sql_number_forget(StringValue name) {
+  if (string_value_code(name)) return string_value_code(name);
+  SqlText parameters[] = {{name.pointer, name.length}};
+  return sql_database_run("DELETE FROM tallyra_numbers WHERE name = $1", 1, parameters, nullptr);
+}
+
+ResultCode sql_number_table_create() { return make_table(); }

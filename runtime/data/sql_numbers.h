@@ -12,3 +12,9 @@
 // The next number of the series name: one more than the larger of the series' last number and
 // floor (the last number the data already holds). 0 with *out set, or 162.
 ResultCode sql_number_take(StringValue name, std::int64_t floor, std::int64_t* out);
+// Forgets the series name (its next number is then one more than the floor given); 0 or 162 (also
+// when the table is missing: sql_number_table_create makes it).
+ResultCode sql_number_forget(StringValue name);
+// Makes the table of the series when missing (before any unit: a take inside a unit cannot make
+// it once the unit's transaction has begun); 0 or 162.
+ResultCode sql_number_table_create();

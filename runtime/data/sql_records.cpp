@@ -29,6 +29,11 @@ std::string hex(const char* bytes, std::size_t length) {
 
 std::string key_column(std::uint16_t key) { return "\"_key" + std::to_string(key) + "\""; }
 
+// Inside a unit (a transaction) a record read is locked until the unit ends: a till that reads a
+// counter to change it waits for another till changing the same record, then reads its result,
+// so no change is lost. Outside a unit reads take no locks.
+std::string lock_clause() { return sql_database() && sql_in_transaction(sql_database()) ? " FOR UPDATE" : ""; }
+
 // Runs a SELECT of the record columns (and the key column when key is given) and takes its first
 // row: 0 with *number and out, 2 for no row, or the failure.
 ResultCode first_row(std::uint16_t file, const std::string& statement, int count, const SqlText* parameters,
@@ -54,8 +59,9 @@ ResultCode sql_record_read(std::uint16_t file, std::uint32_t number, char* out) 
   std::string text = std::to_string(number);
   SqlText parameters[] = {{text.data(), static_cast<int>(text.size())}};
   std::uint32_t found = 0;
-  ResultCode code = first_row(file, "SELECT " + sql_record_columns(file) + " FROM " + sql_table_name(file) + " WHERE \"_rec\" = $1",
-                              1, parameters, &found, out);
+  ResultCode code = first_row(
+      file, "SELECT " + sql_record_columns(file) + " FROM " + sql_table_name(file) + " WHERE \"_rec\" = $1" + lock_clause(),
+      1, parameters, &found, out);
   return code == data_status::end ? data_status::not_found : code;
 }
 
@@ -67,7 +73,7 @@ ResultCode sql_record_seek(std::uint16_t file, std::uint16_t key, StringValue va
   ResultCode code = first_row(file,
                               "SELECT " + sql_record_columns(file) + ", " + key_column(key) + " FROM " + sql_table_name(file) +
                                   " WHERE " + key_column(key) + " >= decode($1, 'hex') ORDER BY " + key_column(key) +
-                                  ", \"_rec\" LIMIT 1",
+                                  ", \"_rec\" LIMIT 1" + lock_clause(),
                               1, parameters, number, out, &key_bytes);
   if (code != data_status::found) return code;
   // bytea comes back as "\x" and hexadecimal digits.
@@ -89,7 +95,7 @@ ResultCode sql_record_step(std::uint16_t file, std::uint16_t key, std::uint32_t 
     parameters = {{digits.data(), static_cast<int>(digits.size())}, {text.data(), static_cast<int>(text.size())}};
     statement += " WHERE (" + column + ", \"_rec\") " + (direction > 0 ? ">" : "<") + " (decode($1, 'hex'), $2::bigint)";
   }
-  statement += " ORDER BY " + column + order + ", \"_rec\"" + order + " LIMIT 1";
+  statement += " ORDER BY " + column + order + ", \"_rec\"" + order + " LIMIT 1" + lock_clause();
   return first_row(file, statement, static_cast<int>(parameters.size()), parameters.data(), number, out);
 }
 

@@ -140,6 +140,11 @@ ResultCode sql_table_create(std::uint16_t file) {
   return 0;
 }
 
+ResultCode sql_table_empty(std::uint16_t file) {
+  if (!file_definition(file)) return record_error(1, origin::data_file, 168, 168);
+  return run("DELETE FROM " + sql_table_name(file));
+}
+
 ResultCode sql_tables_create() {
   for (std::uint16_t file = 1; file <= file_count(); ++file)
     if (ResultCode code = sql_table_create(file)) return code;

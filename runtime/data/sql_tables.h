@@ -25,6 +25,8 @@ std::string sql_key_hex(std::uint16_t file, std::uint16_t key, const char* recor
 ResultCode sql_row_store(std::uint16_t file, std::uint32_t number, const char* record, bool update);
 // Creates the table and its key indexes when missing; 0 or 162.
 ResultCode sql_table_create(std::uint16_t file);
+// Deletes every row of the table (which must exist); 0 or 162.
+ResultCode sql_table_empty(std::uint16_t file);
 // Creates the missing tables of every file of the dictionary; 0 or the first failure.
 ResultCode sql_tables_create();
 // 0 when the table has the columns the dictionary gives the file (the detail names what is

@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kCreate[] = "CREATE TABLE IF NOT EXISTS tallyra_units (token text PRIMARY KEY, stored_at timestamptz NOT NULL DEFAULT now())";
 
+constexpr int kContendedRuns = 20;
+
 bool connection_gone() { return sql_database() == nullptr; }
 
 void undo() {
@@ -27,6 +29,7 @@ ResultCode sql_transaction_run(StringValue token, SqlUnit unit, void* context, b
   if (already) *already = false;
   if (string_value_code(token)) return string_value_code(token);
   SqlText parameters[] = {{token.pointer, token.length}};
+  int contended_runs = 0;
   for (std::uint16_t attempt = 1;; ++attempt) {
     // BEGIN outside a transaction: a loss there is retried by sql_database_run itself.
     ResultCode code = sql_database_run("BEGIN", 0, nullptr, nullptr);
@@ -53,10 +56,19 @@ ResultCode sql_transaction_run(StringValue token, SqlUnit unit, void* context, b
     if (code == 0) code = sql_database_run("COMMIT", 0, nullptr, nullptr);
     if (code == 0) return 0;
     if (!connection_gone()) {
-      // The unit's own failure (or the server's refusal): everything of it is undone.
+      // The unit's own failure (or the server's refusal): everything of it is undone. A unit that
+      // lost a deadlock against another till's (or could not be serialised) runs again.
+      const char* state = sql_error_state(sql_database());
+      const bool contended = std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0;
       undo();
-      return code;
+      if (!contended || ++contended_runs > kContendedRuns) return code;
+      record_error(2, 0, 0, 0);
+      error_detail_clear();
+      --attempt;
+      continue;
     }
     if (!sql_database_ask_lost(attempt)) return code;
   }
 }
+
+ResultCode sql_transaction_table_create() { return sql_database_create(kCreate); }

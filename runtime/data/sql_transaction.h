@@ -13,6 +13,11 @@ using SqlUnit = ResultCode (*)(void* context);
 
 // Runs unit as one transaction under token. A lost connection asks the lost handler (message
 // 0021 by default) and, while it says so, runs the whole unit again on a new connection unless the
-// token shows it stored. 0 (stored now, or found stored: *already tells which when given), the
-// unit's own failure (nothing stored), or 162.
+// token shows it stored; a unit that lost a deadlock against another connection runs again too.
+// A unit may therefore run more than once: it starts each run from the same state. 0 (stored now,
+// or found stored: *already tells which when given), the unit's own failure (nothing stored), or
+// 162.
 ResultCode sql_transaction_run(StringValue token, SqlUnit unit, void* context, bool* already = nullptr);
+// Makes the table of the units' tokens when missing (outside a unit: a unit cannot make it once
+// its transaction has begun); 0 or 162.
+ResultCode sql_transaction_table_create();

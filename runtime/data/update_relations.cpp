@@ -8,6 +8,7 @@
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/record_buffer.h"
@@ -315,11 +316,10 @@ ResultCode run_update_statements(std::uint16_t direction, std::uint16_t file, St
   return result_is_error(code) ? code : 0;
 }
 
-ResultCode store_record_with_updates(std::uint16_t flags, std::uint16_t file, StringValue selector,
-                                     StringValue check_expression) {
-  std::uint16_t f = data_file_resolve(file);
-  if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
-  if (!data_file_is_open(f)) return rc::file_not_init;
+namespace {
+
+// The record operation with its updates on the resolved, open file f.
+ResultCode store_with_updates(std::uint16_t flags, std::uint16_t f, StringValue selector, StringValue check_expression) {
   StackMark mark = work_stack_mark();
   const std::uint16_t operation = flags & store_flag::operation_mask;
   const bool apply = flags & store_flag::apply;
@@ -371,4 +371,54 @@ ResultCode store_record_with_updates(std::uint16_t flags, std::uint16_t file, St
   if (!result_is_error(code) && apply && statements_wanted) code = run_update_statements(store_flag::apply, f, statements);
   work_stack_release(mark);
   return result_is_error(code) ? code : 0;
+}
+
+// A copy of text on the work stack into *out (an error text counts as empty); false when it does not fit.
+bool keep_text(StringValue text, StringValue* out) {
+  if (work_stack_push(string_value_code(text) ? sv("") : text) != 0) return false;
+  *out = work_stack_top();
+  return true;
+}
+
+struct StoreUnit {
+  std::uint16_t flags;
+  std::uint16_t file;
+  StringValue selector;
+  StringValue check_expression;
+  StringValue kept;  // both record buffers as they were before the first run
+  bool ran;
+};
+
+// One run of the store as a unit: a run again (after a lost connection) starts from the buffers
+// as they were, since the server undid everything of the run before.
+ResultCode run_store_unit(void* context) {
+  StoreUnit* unit = static_cast<StoreUnit*>(context);
+  char* bytes = record_buffer_bytes(unit->file);
+  if (unit->ran && bytes && unit->kept.length == 2 * record_length(unit->file))
+    std::memcpy(bytes, unit->kept.pointer, unit->kept.length);
+  unit->ran = true;
+  return store_with_updates(unit->flags, unit->file, unit->selector, unit->check_expression);
+}
+
+}  // namespace
+
+ResultCode store_record_with_updates(std::uint16_t flags, std::uint16_t file, StringValue selector,
+                                     StringValue check_expression) {
+  std::uint16_t f = data_file_resolve(file);
+  if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
+  if (!data_file_is_open(f)) return rc::file_not_init;
+  if (!data_store_on_server() || data_unit_open()) return store_with_updates(flags, f, selector, check_expression);
+  // On the server the record and every record its statements change are stored as one unit.
+  // The texts are copied: they may lie in the environment store, which a failure's detail changes.
+  StackMark mark = work_stack_mark();
+  StoreUnit unit{flags, f, sv(""), sv(""), sv(""), false};
+  StringValue both = record_buffer(f, record_half::both);
+  if ((both.pointer && !keep_text(both, &unit.kept)) || !keep_text(selector, &unit.selector) ||
+      !keep_text(check_expression, &unit.check_expression)) {
+    work_stack_release(mark);
+    return rc::out_of_memory;
+  }
+  ResultCode code = data_unit_run(StringValue{"", 0}, run_store_unit, &unit);
+  work_stack_release(mark);
+  return code;
 }

@@ -8,9 +8,11 @@
 #include "runtime/core/last_error.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/file_lock.h"
 #include "runtime/data/record_buffer.h"
+#include "runtime/data/sql_tables.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/backup.h"
@@ -138,6 +140,12 @@ ResultCode reorganise_file(std::uint16_t file, ReorganiseProgress progress, void
     ResultCode closed = data_file_close(f);
     if (result_is_error(closed)) return closed;
   }
+  // On the database server there is nothing to rebuild (no deleted records are kept, the server
+  // keeps its indexes whole): the table is made when missing and checked against the dictionary.
+  if (data_store_on_server()) {
+    ResultCode code = sql_table_create(f);
+    return code ? code : sql_table_check(f);
+  }
   // The file is held as a writer holds it from here to the end: a till or tool that has it open
   // exclusively makes this refuse, and none can open it meanwhile. A stale lock file (its holder
   // died) is taken over.
@@ -241,7 +249,8 @@ ResultCode run_recovery(std::uint16_t options, RecoveryProgress progress, void* 
   const std::uint16_t count = file_count();
   for (std::uint16_t f = 1; f <= count && code == 0; ++f) {
     if (progress) progress(f, file_logical_name(f), context);
-    if (options & recovery_option::unlock) {
+    // On the server a lock ends with the session that held it: nothing is left to unlock.
+    if ((options & recovery_option::unlock) && !data_store_on_server()) {
       // Only a lock that nobody holds any more goes; a live till or tool keeps its own.
       StackMark mark = work_stack_mark();
       StringValue lock = file_lock_path(f);

@@ -31,6 +31,8 @@ using ReorganiseProgress = void (*)(StringValue key_text, std::uint32_t record_c
 using RecoveryProgress = void (*)(std::uint16_t file, StringValue logical_name, void* context);
 
 // Rebuilds one data file (left closed); 0, or the first failure (the temporary file is then kept).
+// On the database server it only makes a missing table and checks it against the dictionary (163
+// with the detail naming what differs).
 // 163 (the data file named) when most of its records do not fit the dictionary (number fields
 // holding other text: a file written by another dictionary); nothing is changed then. When the
 // file held bytes that are no whole record (cut at its end, torn), the old file is kept beside

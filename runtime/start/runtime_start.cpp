@@ -6,6 +6,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/data_file_variables.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/sql_database.h"
@@ -115,6 +116,8 @@ ResultCode runtime_application_init(StringValue identifier, StringValue descript
     d = g_hooks.default_language();
   if (!d) d = set_application_identity(identifier, description);
   if (!d && dictionary_wanted(identifier, options)) d = load_application_dictionary(options);
+  // The data files live on the database server when the settings name one (tables made as needed).
+  if (!d && file_count() > 0) d = data_store_start();
   if (!d) load_font_file();  // screen fonts are optional: the result is not used
   if (g_hooks.startup_diagnostic) d = g_hooks.startup_diagnostic(d);
   if ((d == 0 || d == rc::load_string_error) && callback) d = callback(static_cast<std::uint16_t>(options * 16 + 2));
@@ -147,6 +150,7 @@ ResultCode runtime_shutdown() {
   scanner_stop();
   maintenance_screens_reset();
   data_files_close_all();
+  data_store_stop();
   sql_database_close();
   output_devices_reset();
   window_layer_reset();

@@ -3,15 +3,21 @@
 // with their VAT, selling by touch, bar code, price pop-up and refund, line walking and deletion,
 // "prn" with the seller, "cta" with the drawer code, "C" cancelling the last ticket, a cash
 // closing and a period closing. The printed bytes, the register log and the data files are
-// checked after each part.
+// checked after each part. The same day runs twice: on the files on disk, and with the data files
+// on a private PostgreSQL server (the settings in the process environment, which the till and the
+// tools it runs read).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "pos/pos_entry.h"
 #include "runtime/core/memory_pool.h"
 #include "tests/pos/shop_folder.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
@@ -19,9 +25,32 @@ namespace {
 const std::string kDrawer("\x1b\x70\x00\x19\xfa", 5);
 const std::string kCut("\x1d\x56\x42\x00", 4);
 
-class ShopDay : public ShopFolderTest {
+constexpr const char* kDatabaseSettings[] = {"DATABASE_HOST", "DATABASE_DBNAME", "DATABASE_USER", "DATABASE_PASSW"};
+
+// The parameter: whether the data files live on the server.
+class ShopDay : public ShopFolderTest, public testing::WithParamInterface<bool> {
  protected:
   ShopDay() : ShopFolderTest("tallyra-day", false) {}
+  void SetUp() override {
+    ShopFolderTest::SetUp();
+    if (HasFatalFailure() || !GetParam()) return;
+    if (!std::filesystem::exists(std::string(PrivatePostgres::kBin) + "/postgres"))
+      GTEST_SKIP() << "the PostgreSQL server is not installed";
+    server_ = std::make_unique<PrivatePostgres>();
+    ASSERT_TRUE(server_->start()) << server_->why();
+    ASSERT_TRUE(server_->create_database("shop"));
+    unsetenv("PGPASSFILE");
+    setenv("DATABASE_HOST", server_->host().c_str(), 1);
+    setenv("DATABASE_DBNAME", "shop", 1);
+    setenv("DATABASE_USER", server_->user().c_str(), 1);
+    setenv("DATABASE_PASSW", server_->password().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const char* name : kDatabaseSettings) unsetenv(name);
+    server_.reset();
+    ShopFolderTest::TearDown();
+  }
+  std::unique_ptr<PrivatePostgres> server_;
   void Till(const std::string& script) {
     write("steps.script", script);
     std::string program = folder_ + "/tallyra";
@@ -65,7 +94,7 @@ class ShopDay : public ShopFolderTest {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST_F(ShopDay, FromTheFirstStartToThePeriodClosing) {
+TEST_P(ShopDay, FromTheFirstStartToThePeriodClosing) {
   // First start: no articles, the welcome message, the menu without a password.
   ASSERT_NO_FATAL_FAILURE(Till("wait \"Solicitud de Información\"\nscreenshot day-welcome.png\nkey Enter\n"
                                "click \"adm\"\nwait \"Menu de Administracion\"\nscreenshot till-admin-menu.png\n"
@@ -170,4 +199,7 @@ TEST_F(ShopDay, FromTheFirstStartToThePeriodClosing) {
   EXPECT_EQ(read("tpregistry.log"), "") << "the register was deleted";
   EXPECT_FALSE(has(Export("tickets"), "\n1,")) << "the period closing empties the tickets too";
 }
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, ShopDay, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnTheServer" : "OnDisk"; });
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/private_postgres.h"
 #include "tests/tools/tool_app.h"
@@ -28,13 +29,24 @@ class SqlTool : public ToolApp {
     for (const char* name : {"DATABASE_HOST", "DATABASE_DBNAME", "DATABASE_USER", "DATABASE_PASSW"}) unsetenv(name);
     ToolApp::TearDown();
   }
-  std::string exported() { return tool({"export", "articulos"}).out; }
+  // A tool run on the files on disk: the settings naming the server left out for it (with them
+  // the data files live on the server).
+  ToolRun on_files(const std::vector<std::string>& args) {
+    const std::string host = std::getenv("DATABASE_HOST") ? std::getenv("DATABASE_HOST") : "";
+    unsetenv("DATABASE_HOST");
+    unsetenv("DATABASE_DBNAME");
+    ToolRun run = tool(args);
+    if (!host.empty()) setenv("DATABASE_HOST", host.c_str(), 1);
+    setenv("DATABASE_DBNAME", "shop", 1);
+    return run;
+  }
+  std::string exported() { return on_files({"export", "articulos"}).out; }
   PrivatePostgres server;
 };
 
 TEST_F(SqlTool, PushAndPullCopyEveryRecordByteForByte) {
   write("in.csv", "CODE,NAME,STOCK\nA1,Caña,1\nA2,Té €,2\nA3,Zumo,3\nA4,Agua,4\n");
-  ASSERT_EQ(tool({"import", "articulos", os("in.csv")}).status, 0);
+  ASSERT_EQ(on_files({"import", "articulos", os("in.csv")}).status, 0);
   const std::string data = read("articulos.FD");
   const std::string csv = exported();
   ToolRun push = tool({"sql", "push"});
@@ -46,6 +58,8 @@ TEST_F(SqlTool, PushAndPullCopyEveryRecordByteForByte) {
   // The server orders a key as the index does.
   EXPECT_EQ(server.psql("SELECT string_agg(trim(\"CODE\"), ',' ORDER BY \"_key2\", \"_rec\") FROM articulos", "shop"),
             "A4,A1,A2,A3");
+  // With the server configured the other tools work on its tables: the export reads the rows.
+  EXPECT_EQ(tool({"export", "articulos"}).out, csv);
   // A second push replaces the rows instead of adding to them.
   ASSERT_EQ(tool({"sql", "push", "articulos"}).status, 0);
   EXPECT_EQ(server.psql("SELECT count(*) FROM articulos", "shop"), "4");
@@ -66,7 +80,7 @@ TEST_F(SqlTool, PushAndPullCopyEveryRecordByteForByte) {
 // records, so relations that hold record numbers still find theirs.
 TEST_F(SqlTool, PullKeepsRecordNumbersAndRefusesRowsThatAreNoRecord) {
   write("in.csv", "CODE,NAME,STOCK\nA1,Uno,1\nA2,Dos,2\nA3,Tres,3\n");
-  ASSERT_EQ(tool({"import", "articulos", os("in.csv")}).status, 0);
+  ASSERT_EQ(on_files({"import", "articulos", os("in.csv")}).status, 0);
   ASSERT_EQ(tool({"sql", "push"}).status, 0);
   ASSERT_EQ(server.psql("DELETE FROM articulos WHERE \"_rec\" = 1", "shop"), "");
   ASSERT_EQ(tool({"sql", "pull"}).status, 0);
