@@ -66,7 +66,7 @@ bool name_equals(StringValue name, const char* entry, bool upper) {
 }
 
 // Evaluates the arguments the mode asks for and pushes them onto group 35.
-ResultCode push_arguments(const BuiltinEntry* entry, BuiltinArgs* args) {
+ResultCode push_arguments(const BuiltinEntry* entry, BuiltinArgs* args, const StringValue* arguments) {
   std::uint16_t limit = 0;
   switch (entry->mode) {
     case all: limit = kBuiltinMaxEvaluated; break;
@@ -75,11 +75,9 @@ ResultCode push_arguments(const BuiltinEntry* entry, BuiltinArgs* args) {
     default: limit = 0; break;
   }
   if (entry->mode == all && args->count > kBuiltinMaxEvaluated) return rc::syntax_error;
-  std::uint16_t position = 0;
-  StringValue argument;
   for (std::uint16_t i = 0; i < args->count && i < kBuiltinMaxEvaluated; ++i) {
-    if (!expression_next_argument(args->raw, &position, &argument)) break;
     if (i >= limit) break;
+    const StringValue argument = arguments[i];
     StackMark mark = work_stack_mark();
     ResultCode code = 0;
     if (!argument.length) {
@@ -132,7 +130,18 @@ std::uint16_t builtin_lookup(StringValue name) {
   return 0;
 }
 
-ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std::uint16_t* kind) {
+void builtin_split_arguments(StringValue raw, StringValue* arguments, std::uint16_t* count) {
+  std::uint16_t position = 0;
+  StringValue argument;
+  *count = 0;
+  while (expression_next_argument(raw, &position, &argument) && *count < 0xFFFF) {
+    if (*count < kBuiltinMaxEvaluated) arguments[*count] = argument;
+    ++*count;
+  }
+}
+
+ResultCode builtin_call_split(std::uint16_t number, const ExpressionToken* token, const StringValue* arguments,
+                              std::uint16_t count, std::uint16_t* kind) {
   *kind = 0;
   const BuiltinEntry* entry = builtin_entry(number);
   if (!entry) return rc::syntax_error;
@@ -142,11 +151,9 @@ ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std:
   args.token = token;
   args.raw = expression_call_arguments(token);
   args.base = env_count(kBuiltinArgumentGroup);
-  std::uint16_t position = 0;
-  StringValue argument;
-  while (expression_next_argument(args.raw, &position, &argument) && args.count < 0xFFFF) ++args.count;
+  args.count = count;
   ResultCode code = builtin_check_count(&args, entry->minimum, entry->maximum);
-  if (code == 0) code = push_arguments(entry, &args);
+  if (code == 0) code = push_arguments(entry, &args, arguments);
   if (code == 0) code = entry->function(&args, kind);
   env_pop_to(kBuiltinArgumentGroup, args.base);
   if (code >= 128) {
@@ -161,4 +168,15 @@ ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std:
     if (ResultCode failed = string_value_code(result)) return failed;
   }
   return code;
+}
+
+ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std::uint16_t* kind) {
+  *kind = 0;
+  const BuiltinEntry* entry = builtin_entry(number);
+  if (!entry) return rc::syntax_error;
+  if (!entry->function) return rc::feature_removed;
+  StringValue arguments[kBuiltinMaxEvaluated];
+  std::uint16_t count = 0;
+  builtin_split_arguments(expression_call_arguments(token), arguments, &count);
+  return builtin_call_split(number, token, arguments, count, kind);
 }

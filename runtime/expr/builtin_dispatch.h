@@ -15,3 +15,9 @@ std::uint16_t builtin_lookup(StringValue name);
 // caller's mark and sets *kind to 0 (number) or 1 (text); returns 0 or an informational
 // code (the result is then valid), or an error (no result is left).
 ResultCode builtin_call(std::uint16_t number, const ExpressionToken* token, std::uint16_t* kind);
+// The arguments of a call's raw argument text: the first 16 into arguments, *count all of them.
+void builtin_split_arguments(StringValue raw, StringValue* arguments, std::uint16_t* count);
+// builtin_call with the arguments already split by builtin_split_arguments (a compiled statement
+// keeps them): the same checks, evaluation, call and result.
+ResultCode builtin_call_split(std::uint16_t number, const ExpressionToken* token, const StringValue* arguments,
+                              std::uint16_t count, std::uint16_t* kind);

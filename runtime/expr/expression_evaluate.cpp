@@ -9,9 +9,11 @@
 #include "runtime/core/number_value.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/expr/builtin_args.h"
 #include "runtime/expr/builtin_dispatch.h"
 #include "runtime/expr/expression_lexer.h"
 #include "runtime/expr/record_field_access.h"
+#include "runtime/expr/statement_cache.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -46,6 +48,7 @@ struct Side {
   bool number_field;       // a number field of a record buffer
   ResultCode code;         // informational code of the value (123: empty operand)
   ExpressionToken token;   // the operand's token
+  CompiledSlot* slot;      // its slot in the compiled statement, null when scanned afresh
 };
 
 ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text);
@@ -176,14 +179,76 @@ ResultCode evaluate_number_literal(StringValue operand) {
   return number_push(number_parse(operand));
 }
 
+// A number literal through its slot: read once per _PRECIS (a value or 155), pushed again later.
+ResultCode compiled_number_literal(StringValue operand, CompiledSlot* slot) {
+  const std::int16_t precision = number_precision();
+  if (slot->number_known && slot->number_precision == precision) {
+    return slot->number_code ? slot->number_code : number_push(slot->number);
+  }
+  const ResultCode code = evaluate_number_literal(operand);
+  if (code == 0 || code == rc::calculation_error) {
+    slot->number = code == 0 ? number_from_top() : 0;
+    slot->number_code = code;
+    slot->number_precision = precision;
+    slot->number_known = true;
+  }
+  return code;
+}
+
+// A text literal through its slot: normalised once, pushed again later.
+ResultCode compiled_text_literal(StringValue operand, CompiledSlot* slot) {
+  if (slot->literal_known) {
+    return work_stack_push(string_value_make(slot->literal.data(), static_cast<std::uint16_t>(slot->literal.size())));
+  }
+  const StringValue value = token_normalise(operand);
+  const ResultCode code = string_value_code(value);
+  if (code == 0) statement_cache_keep_literal(slot, value);
+  return code;
+}
+
+// A variable read through its slot: the index is looked up once per epoch of the variables (and
+// again while the variable does not exist). Names the resolver or the constants may answer
+// ("_", ".") take the full path.
+ResultCode compiled_variable_read(StringValue name, CompiledSlot* slot) {
+  if (name.pointer[0] == '_' || name.pointer[0] == '.') return variable_read(name);
+  const std::uint16_t kind = variable_kind(name);
+  if (kind != var_kind::integer && kind != var_kind::number && kind != var_kind::text) return variable_read(name);
+  const std::uint32_t epoch = variables_epoch();
+  if (slot->var_epoch != epoch || slot->var_index == 0xFFFF) {
+    slot->var_index = variable_lookup(name).index;
+    slot->var_epoch = epoch;
+  }
+  const std::uint16_t index = slot->var_index;
+  switch (kind) {
+    case var_kind::integer: return number_push_integer(index == 0xFFFF ? 0 : state_word_get(index));
+    case var_kind::number: return number_push(index == 0xFFFF ? 0 : number_variable_get(index));
+    default: return work_stack_push(index == 0xFFFF ? sv("") : text_variable_get(index));
+  }
+}
+
+// A built-in call through its slot: the arguments are split once.
+ResultCode compiled_builtin_call(ExpressionToken* token, CompiledSlot* slot, std::uint16_t* result) {
+  StringValue arguments[kBuiltinMaxEvaluated];
+  std::uint16_t count = 0;
+  if (slot->arguments_known) {
+    statement_cache_arguments(slot, arguments);
+    count = slot->argument_count;
+  } else {
+    builtin_split_arguments(expression_call_arguments(token), arguments, &count);
+    statement_cache_keep_arguments(slot, arguments, count);
+  }
+  return builtin_call_split(token->builtin, token, arguments, count, result);
+}
+
 // Evaluates the operand of a token and pushes its value (targets push nothing).
-ResultCode evaluate_operand(ExpressionToken* token, Side* side) {
+ResultCode evaluate_operand(ExpressionToken* token, Side* side, CompiledSlot* slot) {
   side->mark = work_stack_mark();
   side->text = false;
   side->target = false;
   side->number_field = false;
   side->code = 0;
   side->token = *token;
+  side->slot = slot;
   if (token->op == op::assign) {
     side->target = true;
     return 0;
@@ -208,7 +273,7 @@ ResultCode evaluate_operand(ExpressionToken* token, Side* side) {
     code = evaluate_call(token, side);
   } else if (kind & operand::builtin) {
     std::uint16_t result = 0;
-    code = builtin_call(token->builtin, token, &result);
+    code = slot ? compiled_builtin_call(token, slot, &result) : builtin_call(token->builtin, token, &result);
     if (code < 128) {
       side->text = result == result_kind::text;
       side->code = code;
@@ -219,12 +284,12 @@ ResultCode evaluate_operand(ExpressionToken* token, Side* side) {
     code = evaluate_field(operand, side);
   } else if (kind & operand::variable) {
     side->text = (kind & operand::text) != 0;
-    code = variable_read(operand);
+    code = slot ? compiled_variable_read(operand, slot) : variable_read(operand);
   } else if (kind == operand::text) {
     side->text = true;
-    code = string_value_code(token_normalise(operand));
+    code = slot ? compiled_text_literal(operand, slot) : string_value_code(token_normalise(operand));
   } else if (kind == operand::number_literal) {
-    code = evaluate_number_literal(operand);
+    code = slot ? compiled_number_literal(operand, slot) : evaluate_number_literal(operand);
   } else {
     code = rc::syntax_error;
   }
@@ -467,9 +532,9 @@ ResultCode climb(std::uint16_t min_precedence, Side* left, ExpressionToken* inco
   if (depth.too_deep()) return rc::out_of_memory;
   while (incoming->op != op::none && incoming->precedence >= min_precedence) {
     ExpressionToken next;
-    expression_scan(incoming->text, incoming->next, &next);
+    CompiledSlot* slot = statement_cache_scan(incoming->text, incoming->next, &next);
     Side right;
-    ResultCode code = evaluate_operand(&next, &right);
+    ResultCode code = evaluate_operand(&next, &right, slot);
     if (code >= 128) return code;
     if (right.code == rc::empty_expression && (left->text || next.op == op::none)) {
       return report_operand(rc::syntax_error, &next);
@@ -505,9 +570,9 @@ ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) 
     work_stack_release(mark);
     const std::uint16_t start = position;
     ExpressionToken token;
-    expression_scan(text, position, &token);
+    CompiledSlot* slot = statement_cache_scan(text, position, &token);
     Side side;
-    ResultCode code = evaluate_operand(&token, &side);
+    ResultCode code = evaluate_operand(&token, &side, slot);
     if (code < 128) code = climb(0, &side, &token);
     if (code < 128 && side.target) code = report_operand(rc::syntax_error, &side.token);
     if (code >= 128) {
@@ -540,11 +605,8 @@ ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) 
   return last_text ? result_kind::text : result_kind::number;
 }
 
-// Prepares and evaluates; the result is one entry above the caller's mark.
-ResultCode evaluate_text(StringValue text, bool* is_text) {
-  *is_text = false;
-  const ResultCode text_code = string_value_code(text);
-  if (text_code != 0) return record_error(1, origin::exp_exec, text_code, text_code);
+// Prepares and evaluates afresh; the result is one entry above the caller's mark.
+ResultCode evaluate_fresh(StringValue text, bool* is_text) {
   const StackMark mark = work_stack_mark();
   StringValue prepared;
   std::uint16_t detail = 0;
@@ -558,6 +620,21 @@ ResultCode evaluate_text(StringValue text, bool* is_text) {
   code = evaluate_statements(prepared, true, is_text);
   if (code < 128 && prepared.pointer != text.pointer) work_stack_return(mark, work_stack_top());
   if (code >= 128) work_stack_release(mark);
+  return code;
+}
+
+// Evaluates a text, through its compiled form when the statement cache has one; the result is
+// one entry above the caller's mark.
+ResultCode evaluate_text(StringValue text, bool* is_text) {
+  *is_text = false;
+  const ResultCode text_code = string_value_code(text);
+  if (text_code != 0) return record_error(1, origin::exp_exec, text_code, text_code);
+  CompiledStatement* compiled = statement_cache_acquire(text);
+  CompiledStatement* before = statement_cache_enter(compiled);
+  const ResultCode code = compiled ? evaluate_statements(statement_cache_prepared(compiled), true, is_text)
+                                   : evaluate_fresh(text, is_text);
+  statement_cache_enter(before);
+  statement_cache_release(compiled);
   return code;
 }
 

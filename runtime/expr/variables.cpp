@@ -42,6 +42,9 @@ struct NameIndex {
   std::uint32_t generation = 0;  // pool generation the index belongs to
 };
 
+// Counts the resets of the index: an index found by variable_lookup stays valid while it is unchanged.
+std::uint32_t g_epoch = 1;
+
 NameIndex g_index;
 
 std::uint32_t name_hash(const char* bytes, std::uint16_t length) {
@@ -424,6 +427,12 @@ void variables_reset() {
   g_index.used = 0;
   for (std::uint16_t& c : g_index.counts) c = 0;
   g_index.generation = pool_generation();
+  ++g_epoch;
+}
+
+std::uint32_t variables_epoch() {
+  check_generation();
+  return g_epoch;
 }
 
 std::uint16_t variable_count(std::uint16_t list) {

@@ -72,5 +72,8 @@ ResultCode text_variable_set(std::uint16_t n, StringValue text);
 
 // Forgets the name index (called by system_variables_init, and by tests after a fresh store).
 void variables_reset();
+// Changes whenever the name index is forgotten (a reset or a new pool): an index that
+// variable_lookup found stays the variable's index while this number stays the same.
+std::uint32_t variables_epoch();
 // Number of names in a list (for diagnostics and tests).
 std::uint16_t variable_count(std::uint16_t list);
