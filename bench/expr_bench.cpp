@@ -1,17 +1,22 @@
 // The expression evaluator side by side with Lua 5.4: a typical till statement list
-// evaluated again and again, with 10 and with 1,000 variables defined. Ours re-reads the
-// text on every call (expression_evaluate). Lua runs it two ways: re-read on every call
-// (luaL_loadstring + lua_pcall) and compiled once (the loaded chunk called again). Lua's
-// FIT and MASK helpers are written in C, as ours are native.
+// evaluated again and again, with 10 and with 1,000 variables defined. Ours runs two ways:
+// re-read on every call (expression_evaluate with the statement cache off) and cached (the
+// statement list compiled on its first evaluation, as the till runs it). Lua runs it two ways:
+// re-read on every call (luaL_loadstring + lua_pcall) and compiled once (the loaded chunk called
+// again). Lua's FIT and MASK helpers are written in C, as ours are native. The summary at the
+// end gives the medians (with --benchmark_repetitions) or the single runs, in ns per run, and
+// the ratios ours-cached : Lua-compiled-once and ours-re-read : Lua-re-read.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/statement_cache.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -96,7 +101,8 @@ void start_runtime(int count) {
   }
 }
 
-void run_tallyra(benchmark::State& state, const char* text) {
+void run_tallyra(benchmark::State& state, const char* text, bool cached) {
+  statement_cache_set_enabled(cached);
   start_runtime(static_cast<int>(state.range(0)));
   const StringValue value = sv(text);
   const StackMark mark = work_stack_mark();
@@ -107,12 +113,17 @@ void run_tallyra(benchmark::State& state, const char* text) {
   }
   if (code >= 128) state.SkipWithError(("expression_evaluate failed with " + std::to_string(code)).c_str());
   state.SetItemsProcessed(state.iterations());
+  statement_cache_set_enabled(true);
 }
 
-void BM_Tallyra_TillStatements(benchmark::State& state) { run_tallyra(state, kStatements); }
-void BM_Tallyra_Arithmetic(benchmark::State& state) { run_tallyra(state, kArithmetic); }
+void BM_Tallyra_TillStatements(benchmark::State& state) { run_tallyra(state, kStatements, false); }
+void BM_Tallyra_Arithmetic(benchmark::State& state) { run_tallyra(state, kArithmetic, false); }
+void BM_TallyraCached_TillStatements(benchmark::State& state) { run_tallyra(state, kStatements, true); }
+void BM_TallyraCached_Arithmetic(benchmark::State& state) { run_tallyra(state, kArithmetic, true); }
 BENCHMARK(BM_Tallyra_TillStatements)->Arg(10)->Arg(1000);
 BENCHMARK(BM_Tallyra_Arithmetic)->Arg(10)->Arg(1000);
+BENCHMARK(BM_TallyraCached_TillStatements)->Arg(10)->Arg(1000);
+BENCHMARK(BM_TallyraCached_Arithmetic)->Arg(10)->Arg(1000);
 
 #ifdef TALLYRA_HAVE_LUA
 lua_State* start_lua(int count) {
@@ -167,4 +178,56 @@ BENCHMARK(BM_LuaCompiled_TillStatements)->Arg(10)->Arg(1000);
 BENCHMARK(BM_LuaCompiled_Arithmetic)->Arg(10)->Arg(1000);
 #endif
 
+// ns per run by work ("TillStatements/10") and row ("Tallyra", "TallyraCached", "Lua", "LuaCompiled"):
+// the median when repetitions ran, else the single run.
+struct Cost {
+  double ns = 0;
+  bool median = false;
+};
+std::map<std::string, std::map<std::string, Cost>>& costs() {
+  static std::map<std::string, std::map<std::string, Cost>> c;
+  return c;
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate;
+      if (median && run.aggregate_name != "median") continue;
+      std::string name = run.run_name.function_name;  // "BM_TallyraCached_TillStatements"
+      if (name.rfind("BM_", 0) != 0) continue;
+      name = name.substr(3);
+      const std::size_t underscore = name.find('_');
+      if (underscore == std::string::npos) continue;
+      const std::string row = name.substr(0, underscore);
+      const std::string work = name.substr(underscore + 1) + "/" + run.run_name.args;
+      auto it = run.counters.find("items_per_second");
+      if (it == run.counters.end() || it->second <= 0) continue;
+      Cost& cost = costs()[work][row];
+      if (median || !cost.median) cost = Cost{1e9 / it->second, median};
+    }
+  }
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nns per run (work/variables defined)\n");
+  std::printf("%-22s %12s %12s %12s %12s %14s %14s\n", "", "ours", "ours cached", "Lua", "Lua compiled",
+              "cached:compiled", "ours:Lua");
+  for (auto& [work, rows] : costs()) {
+    auto ns = [&rows](const char* row) { auto it = rows.find(row); return it == rows.end() ? 0.0 : it->second.ns; };
+    const double ours = ns("Tallyra"), cached = ns("TallyraCached"), lua = ns("Lua"), compiled = ns("LuaCompiled");
+    std::printf("%-22s %12.0f %12.0f %12.0f %12.0f %13.2fx %13.2fx\n", work.c_str(), ours, cached, lua, compiled,
+                cached > 0 ? compiled / cached : 0.0, ours > 0 ? lua / ours : 0.0);
+  }
+  std::printf("(ratios: Lua's cost over ours; above 1 we are faster)\n");
+  benchmark::Shutdown();
+  return 0;
+}

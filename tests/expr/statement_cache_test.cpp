@@ -1,0 +1,271 @@
+// The statement cache against a fresh scan: every case runs its steps three times in a runtime
+// with the cache off and again in a fresh runtime with it on; results, codes, the error record
+// and detail after each step, and at the end every variable, array and entry of the environment
+// store must be the same.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/hook_table.h"
+#include "runtime/data/dictionary.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/expr/statement_cache.h"
+#include "runtime/expr/variable_arrays.h"
+#include "runtime/expr/variables.h"
+#include "tests/expr/expr_fixture.h"
+
+namespace {
+
+// Bytes shown so that a transcript line stays one line: printable ASCII as is, others as \xNN.
+std::string shown(StringValue value) {
+  if (!value.pointer) return "<error " + std::to_string(value.length) + ">";
+  std::string out;
+  for (std::uint16_t i = 0; i < value.length; ++i) {
+    const auto c = static_cast<unsigned char>(value.pointer[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+struct DiffCase {
+  const char* name;
+  // Steps, each evaluated from the same buffer (so a text may change under the same address).
+  // A prefix picks the entry point: "t:" expression_text, "c:" condition, "i:" integer,
+  // "x:" execute; none: expression_evaluate.
+  std::vector<std::string> steps;
+  bool fields = false;  // a dictionary with the file "articulos" is set up first
+};
+
+const std::string kLong = [] {
+  std::string s = "L#=0";
+  while (s.size() < 5000) s += "+1";
+  return s + ";L#";
+}();
+
+const DiffCase kCases[] = {
+    {"till statements",
+     {"PRICE#=12.5;QTY%=3;NAME$='  caf\xE9 con leche  '",
+      "TOTAL#=PRICE#*QTY%;DESC$=FN$TRIM(NAME$;'FIT');T$=FN$MASK('#,###.##';TOTAL#)",
+      "TOTAL#=PRICE#*QTY%;NET#=TOTAL#-TOTAL#%21;OK%=NET#>0&&QTY%<100", "QTY%=QTY%+1", "t:T$+' '+DESC$"}},
+    {"errors",
+     {"A B", "(1+2", "1+", "'x'*2", "A$=5", "X#='t'", "FN$MIDS('x')", "FN#SLEN(5)", "FN#FLEN(1)", "10/0",
+      "3*-5;-5", "99999999999999999999", "A=1;B$='x'+2;C=3", "=5", "1=2", "A@=1", "M#(1;2)=7;M#(5;5)", "'abc",
+      "x:Q$='a'+1", "c:'x'", "i:'x'", "t:(1", "FN$TRIM(' a ';'NOPE')", "9999999999999*9999999999"}},
+    {"variables created between runs",
+     {"B#=A#+1;B#", "C$=D$+'x';C$", "E=F*2+G;E", "A#=5", "D$='y'", "F=3", "G%=1", "B#=A#+1;B#", "C$=D$+'x';C$",
+      "E=F*2+G;E", "NEW1$=NEW2$;NEW2$='z'"}},
+    {"precision between runs",
+     {"X#=1.2345;X#", "Y%=2.5;Y%", "Z#=7/3", "_PRECIS=3", "X#=1.2345;X#", "Y%=2.5;Y%", "Z#=7/3", "t:Z#",
+      ".datey*2", "_PRECIS=0", "X#=1.2345;X#", "Z#=7/3", "_PRECIS=2"}},
+    {"arrays",
+     {"M#(1;2)=7;M#(1;2)+1", "N%(3)=2.7;N%(3)", "T$(2)='ab';T$(2)+'c'", "M#(9;9)", "_#(5)=3;_#(5)+_#(2;3)",
+      "T$(2)=1", "K(1;2;3;4;5)", "M#(1;2)=M#(1;2)*2;M#(1;2)"}},
+    {"built-ins",
+     {"FN$TRIM(' x ';'LEFTTRIM')", "FN$TRIM(' x ';'FIT')+FN$TRIM(5)", "FN$MIDS('ABCDEF';2;3)+FN$MIDS('ABCDEF';-2)",
+      "FN#PARM('A,B,C';'B')+FN#PARM('A,B,C')", "FN#PARM('A,B,C';'B';'10,20,30')", "FN$PARM('a;b;c';2;59)",
+      "X%=0;CHK#(1;5;X%=9);X%", "CHK#(0;5)", "I%=0;FN#ACUM(I%;I%;1;4)", "A#=1;B#=2;EXP$('SUM($1_,$2_)';A#;B#)",
+      "FN$CHNG('a-b-c';'-';'+');FN$CHNG('abc';'UCASE')", "ENVELOP$('x';40)", "_$(30;0;'v');_$(30;0)",
+      "FN$MASK('##.##';12345.6)", "FN$MASK(FN$TRIM(' #,###.## ');FN#SLEN(FN$MIDS('abcdef';;3))*1000)",
+      "MACRO$('1+2';8)", "R$=MACRO$('2*3';8);R$", "FN$CHRS(65;3)", "FN#VALN('12.5')", "SQLCHILD(1;2)", "FN$MIDS(;1)",
+      "FN$PARM('a,b';;)"}},
+    {"Windows-1252 texts",
+     {"S$='\xC1rbol \xF1" "and\xFA';FN$TRIM(S$;'FIT')", "'\xE9t\xE9'=='\xC9T*'", "200\xF7" "16", "S$+'\x80\xFF'",
+      "FN$CHNG(S$;'UCASE')", "'\xE1'<'\xE9'"}},
+    {"wildcards and flags",
+     {"'ABCDEF'=='abc*'", "'XXABCYY'=='*abc*'", "_AUXSTAT=128", "'ABCDEF'=='abc*'", "'XXABCYY'=='*abc*'",
+      "_AUXSTAT=0"}},
+    {"spaces, separators and chains",
+     {"A = 1", "  B$ = 'x y'  ;  B$ ", "", ";;", "1;", "1,2", "A=B=5;A+B", "(1);(2)", "((1+2)*(3+4))", "X#=-(2+3)",
+      "2*-3+4", "1=<2", "Z:1", "A)1"}},
+    {"texts that change under the same address",
+     {"W#=1+2", "W#=1+3", "W#=1+4;W#", "W$='a'", "W$='b'", "W#=W#+1", "W#=W#+1"}},
+    {"long statement lists", {kLong, kLong, "t:" + kLong}},
+    {"dot constants and text constants",
+     {".datey", ".fnparm+.noprint", "A$=.tab$+'x'", ".lf$", "_$(.envvar;.dialog)", "ENVRON$('X';1)"}},
+    {"field references",
+     {"CODE{articulos}='AB12'", "CODE{articulos}+'!'", "PRICE{1}=12.5", "PRICE{1}*2", "PRICE{1}=='12.5'",
+      "_CURFIL=1;PRICE{}+1", "CODE{1}=5", "NOPE{1}", "P#=PRICE{1}+FN#SLEN(CODE{1});P#"},
+     true},
+};
+
+// Every variable, array element and store entry, one line each.
+std::string state_dump() {
+  std::string out;
+  for (std::uint16_t group = 0; group < env::group_count; ++group) {
+    for (std::uint16_t entry = 0; entry < env_count(group); ++entry) {
+      out += "env " + std::to_string(group) + "/" + std::to_string(entry) + " " + shown(env_read(group, entry)) + "\n";
+    }
+  }
+  for (std::uint16_t i = 0; i < variable_count(var_list::integers); ++i) out += "int " + std::to_string(state_word_get(i)) + "\n";
+  for (std::uint16_t i = 0; i < variable_count(var_list::numbers); ++i) out += "num " + std::to_string(number_variable_get(i)) + "\n";
+  const StringValue arrays = env_read(var_list::env_group, var_list::arrays);
+  std::string names(arrays.pointer ? arrays.pointer : "", arrays.pointer ? arrays.length : 0);
+  std::size_t start = 0;
+  while (start < names.size()) {
+    std::size_t comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    const std::string name = names.substr(start, comma - start);
+    if (const ArrayDescriptor* array = array_find(sv(name))) {
+      out += "array " + name + " " + shown(string_value_make(array->data, static_cast<std::uint16_t>(
+                                                                              array->element_count * array->element_size > 0xFFFF
+                                                                                  ? 0xFFFF
+                                                                                  : array->element_count * array->element_size))) +
+             "\n";
+    }
+    start = comma + 1;
+  }
+  return out;
+}
+
+void define_articles() {
+  dictionary_reset();
+  define_file(1, sv("articulos"), sv(""));
+  define_field(sv("CODE"), 4, 'A');
+  define_field(sv("PRICE"), 8, 'N');
+  record_buffer_reset(1);
+}
+
+char g_buffer[8192];
+
+std::string run_step(const std::string& step) {
+  char entry = 'e';
+  std::string text = step;
+  if (text.size() >= 2 && text[1] == ':' && std::strchr("tcix", text[0])) {
+    entry = text[0];
+    text = text.substr(2);
+  }
+  std::memset(g_buffer, '?', sizeof g_buffer);
+  std::memcpy(g_buffer, text.data(), text.size());
+  const StringValue value = string_value_make(g_buffer, static_cast<std::uint16_t>(text.size()));
+  record_error(2, 0, 0, 0);
+  const StackMark mark = work_stack_mark();
+  std::string line = std::string(1, entry) + " " + shown(sv(text)) + " -> ";
+  switch (entry) {
+    case 't': line += shown(expression_text(value)); break;
+    case 'c': line += std::to_string(expression_condition(value)); break;
+    case 'i': line += std::to_string(expression_integer(value)); break;
+    case 'x': line += std::to_string(expression_execute(value)); break;
+    default: {
+      const ResultCode code = expression_evaluate(value);
+      line += std::to_string(code);
+      if (code < 128) line += " " + shown(work_stack_top());
+      if (code < 128 && work_stack_mark() != mark + 1) line += " <not one entry above the mark>";
+      break;
+    }
+  }
+  work_stack_release(mark);
+  line += " error " + std::to_string(last_error()) + " detail " + shown(error_detail_text()) + "\n";
+  return line;
+}
+
+class StatementCacheTest : public ExprTest {
+ protected:
+  // A runtime as fresh as the fixture's own.
+  static void restart() {
+    record_error(2, 0, 0, 0);
+    hook_clear_all();
+    expression_set_application_function(nullptr);
+    arrays_free_all();
+    value_tables_free_all();
+    env_free();
+    pool_shutdown(true);
+    ASSERT_EQ(pool_init(), 0);
+    ASSERT_EQ(env_init(), 0);
+    ASSERT_EQ(value_tables_init(), 0);
+    ASSERT_EQ(system_variables_init(), 0);
+    record_error(2, 0, 0, 0);
+  }
+
+  static std::string transcript(const DiffCase& c, bool cached) {
+    restart();
+    statement_cache_set_enabled(cached);
+    if (c.fields) define_articles();
+    std::string out;
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string& step : c.steps) out += run_step(step);
+    }
+    out += state_dump();
+    if (c.fields) dictionary_reset();
+    statement_cache_set_enabled(true);
+    return out;
+  }
+
+  void TearDown() override {
+    statement_cache_set_enabled(true);
+    ExprTest::TearDown();
+  }
+};
+
+// Line by line, so that a difference names its step.
+void expect_same(const std::string& fresh, const std::string& cached, const char* name) {
+  std::size_t a = 0, b = 0;
+  int line = 1;
+  while (a < fresh.size() || b < cached.size()) {
+    std::size_t ea = fresh.find('\n', a), eb = cached.find('\n', b);
+    if (ea == std::string::npos) ea = fresh.size();
+    if (eb == std::string::npos) eb = cached.size();
+    const std::string la = fresh.substr(a, ea - a), lb = cached.substr(b, eb - b);
+    ASSERT_EQ(la, lb) << name << ", line " << line << " (fresh, then cached)";
+    a = ea + 1;
+    b = eb + 1;
+    ++line;
+  }
+}
+
+TEST_F(StatementCacheTest, CompiledStatementsBehaveAsAFreshScan) {
+  for (const DiffCase& c : kCases) {
+    const std::string fresh = transcript(c, false);
+    const StatementCacheStats before = statement_cache_stats();
+    const std::string cached = transcript(c, true);
+    const StatementCacheStats after = statement_cache_stats();
+    expect_same(fresh, cached, c.name);
+    // The second and third rounds ran from the cache (texts too long for it are evaluated afresh).
+    if (c.steps[0] == kLong) {
+      EXPECT_GT(after.uncached, before.uncached) << c.name;
+    } else {
+      EXPECT_GT(after.hits, before.hits + c.steps.size()) << c.name;
+    }
+  }
+}
+
+// An application function that empties the cache and evaluates a statement of its own while the
+// calling statement runs: the running statement keeps its compiled form until it ends (the
+// sanitizer build would report a use after free), and the results are as without the cache
+// (M$ is read before the last call of its statement appends to it).
+TEST_F(StatementCacheTest, ClearingWhileAStatementRuns) {
+  expression_set_application_function([](StringValue, std::int16_t argument) -> StringValue {
+    statement_cache_clear();
+    expression_execute(sv("N%=N%+1;M$=M$+'x'"));
+    return string_value_format(8, "%d", argument * 2);
+  });
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(eval("A%=_F(1)+_F(2);B%=_F(3)+A%;M$+FN$MIDS('abc';_F(1))"), "T " + std::string(4 * i - 1, 'x') + "bc");
+    EXPECT_EQ(eval("B%*100+N%"), "N " + std::to_string((12 * 100 + 4 * i) * 100));
+  }
+  expression_set_application_function(nullptr);
+}
+
+// More distinct texts than the cache holds: the oldest go, the results stay right and the memory
+// stays within the bound.
+TEST_F(StatementCacheTest, EvictionKeepsTheBound) {
+  statement_cache_clear();
+  const StatementCacheStats before = statement_cache_stats();
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(eval("V" + n + "#=" + n + "+1;V" + n + "#"), "N " + std::to_string((i + 1) * 100));
+  }
+  const StatementCacheStats after = statement_cache_stats();
+  EXPECT_LE(after.entries, 256u);
+  EXPECT_GE(after.evictions - before.evictions, 1000u - 256u);
+  EXPECT_LE(after.bytes, 4u << 20);
+  EXPECT_EQ(eval("V3#+V999#"), "N 100400");
+}
+
+}  // namespace
