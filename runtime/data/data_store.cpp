@@ -1,5 +1,5 @@
 // Owns the choice of where the data files live (the backend pointer of data_file_backend.cpp,
-// set here only) and a counter for the tokens of units. The choice is made once at start; a
+// which start-up sets through here) and a counter for the tokens of units. The choice is made once at start; a
 // failed connection at start leaves the files on disk in use and nothing installed.
 #include "runtime/data/data_store.h"
 
@@ -25,7 +25,6 @@
 namespace {
 
 std::uint64_t g_units = 0;
-std::string g_process_tag;
 
 std::string logical_name(std::uint16_t file) {
   const StackMark mark = work_stack_mark();
@@ -42,17 +41,13 @@ std::string number_series(std::uint16_t file) {
   return series;
 }
 
-// A token unique to this process and call: a random tag drawn once, then a counter.
+// A token unique to this call: 128 random bits (drawn for each token, so that processes forked
+// from one another never share one), then a counter.
 std::string fresh_token() {
-  if (g_process_tag.empty()) {
-    std::random_device device;
-    char tag[40];
-    std::snprintf(tag, sizeof tag, "%08x%08x%08x", device(), device(), device());
-    g_process_tag = tag;
-  }
-  std::string token = g_process_tag;
-  token += ' ';
-  token += std::to_string(++g_units);
+  std::random_device device;
+  char token[48];
+  std::snprintf(token, sizeof token, "%08x%08x%08x%08x %llu", device(), device(), device(), device(),
+                static_cast<unsigned long long>(++g_units));
   return token;
 }
 

@@ -1,0 +1,183 @@
+// The data files on a private PostgreSQL server through the operations that mean the same on the
+// files: a store with its update relations is one unit (a failing statement leaves nothing of
+// it), tills selling the same article at once lose no count, document numbers are taken once and
+// start again when the file is emptied, and an exclusive open is held again after the server
+// came back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/data/data_store.h"
+#include "runtime/data/sql_database.h"
+#include "runtime/data/sql_locks.h"
+#include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
+#include "tests/data/relation_fixture.h"
+#include "tests/support/private_postgres.h"
+
+namespace {
+
+const char kRelationUpdates[] = "0200FILEREL(1;1;'STOCK{articulos}=STOCK{articulos}-_SGN*QTY{movs}')\r\n"
+                                "0200 FILEREL(1;1;'SOLD{articulos}=SOLD{articulos}+_SGN*QTY{movs}')\r\n";
+
+bool retry_lost(std::uint16_t attempt, StringValue) { return attempt < 50; }
+
+class DataStore : public RelationTest {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(PrivatePostgres::kBin) + "/postgres"))
+      GTEST_SKIP() << "the PostgreSQL server is not installed";
+    RelationTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server.start()) << server.why();
+    ASSERT_TRUE(server.create_database("shop"));
+    std::string settings = "'" + server.host() + "',shop,tallyra,'" + server.password() + "'";
+    ASSERT_EQ(env_write(env::settings, env::database, sv(settings.c_str())), 0);
+    ASSERT_EQ(data_store_start(), 0) << str(error_detail_text());
+    ASSERT_TRUE(data_store_on_server());
+    Open(kArticles);
+    Open(kMoves);
+    ASSERT_EQ(Insert(kArticles, {{"CODE", "A1"}, {"NAME", "Apple"}, {"STOCK", "1000"}, {"SOLD", "0"}}), 0);
+  }
+  void CloseAll() override {
+    RelationTest::CloseAll();
+    data_store_stop();
+    sql_database_set_lost_handler(nullptr);
+    sql_database_close();
+  }
+  std::string Rows(const std::string& query) { return server.psql(query, "shop"); }
+  // A move line of document D1 for an article.
+  void Move(int line, const std::string& code, const std::string& qty) {
+    Clear(kMoves);
+    Set(kMoves, {{"DOC", "D1"}, {"N_LINE", std::to_string(line)}, {"CODE", code}, {"QTY", qty}});
+  }
+  PrivatePostgres server;
+};
+
+TEST_F(DataStore, AStoreAndItsUpdatesAreStoredWholeOrNotAtAll) {
+  write("TPRELUPSQL.DAT", kRelationUpdates);
+  ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
+  Move(1, "A1", "3");
+  ASSERT_EQ(store_record_with_updates(store_flag::insert, kMoves, sv(""), sv("")), 0) << str(error_detail_text());
+  EXPECT_EQ(Rows("SELECT count(*) FROM movs"), "1");
+  EXPECT_EQ(Rows("SELECT trim(\"STOCK\") || '/' || trim(\"SOLD\") FROM articulos"), "997/3");
+  EXPECT_FALSE(data_unit_open()) << "the unit ended with its store";
+
+  // A statement failing after the record and the article were stored undoes both on the server
+  // (on the files the record operation stays done: nothing there can undo it).
+  update_relations_forget();
+  write("TPRELUPSQL.DAT", std::string(kRelationUpdates) + "0200 NOPE{9}=1\r\n");
+  ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
+  Move(2, "A1", "5");
+  EXPECT_GE(store_record_with_updates(store_flag::insert, kMoves, sv(""), sv("")), 128);
+  EXPECT_EQ(Rows("SELECT count(*) FROM movs"), "1");
+  EXPECT_EQ(Rows("SELECT trim(\"STOCK\") || '/' || trim(\"SOLD\") FROM articulos"), "997/3");
+  EXPECT_FALSE(data_unit_open());
+}
+
+// Each till sells, then takes half of its lines back (a delete reverts: it changes the article
+// without an insert, whose record number would queue the tills one behind the other).
+TEST_F(DataStore, TillsSellingTheSameArticleAtOnceLoseNoCount) {
+  write("TPRELUPSQL.DAT", kRelationUpdates);
+  ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
+  constexpr int kTills = 3, kEach = 30;
+  sql_database_close();  // each till its own connection, made on first use
+  std::vector<pid_t> tills;
+  for (int t = 0; t < kTills; ++t) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string doc = "T" + std::to_string(t);
+      for (int i = 1; i <= kEach; ++i) {
+        Clear(kMoves);
+        Set(kMoves, {{"DOC", doc}, {"N_LINE", std::to_string(i)}, {"CODE", "A1"}, {"QTY", "2"}});
+        if (store_record_with_updates(store_flag::insert, kMoves, sv(""), sv("")) != 0) _exit(1);
+      }
+      for (int i = 1; i <= kEach / 2; ++i) {
+        Clear(kMoves);
+        Set(kMoves, {{"DOC", doc}, {"N_LINE", std::to_string(i)}});
+        StackMark mark = work_stack_mark();
+        StringValue key = key_value(kMoves, 1, record_buffer(kMoves, record_half::working));
+        ResultCode found = data_file_find(kMoves, 1, key, 0);
+        work_stack_release(mark);
+        if (found != 0 || store_record_with_updates(store_flag::erase, kMoves, sv(""), sv("")) != 0) _exit(2);
+      }
+      _exit(0);
+    }
+    tills.push_back(pid);
+  }
+  for (pid_t pid : tills) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a till's store failed";
+  }
+  constexpr int kSold = 2 * kTills * (kEach - kEach / 2);
+  EXPECT_EQ(Rows("SELECT count(*) FROM movs"), std::to_string(kTills * (kEach - kEach / 2)));
+  EXPECT_EQ(Rows("SELECT trim(\"STOCK\") || '/' || trim(\"SOLD\") FROM articulos"),
+            std::to_string(1000 - kSold) + "/" + std::to_string(kSold));
+}
+
+TEST_F(DataStore, NumbersAreTakenOnceAndStartAgainWhenTheFileIsEmptied) {
+  struct Step {
+    char what;  // t take (from last), e empty the file
+    std::int64_t last;
+    std::int64_t expected;
+  } steps[] = {
+      {'t', 0, 1}, {'t', 0, 2},  // another till's number not stored yet
+      {'t', 7, 8}, {'e', 0, 0}, {'t', 0, 1},
+  };
+  for (const Step& step : steps) {
+    if (step.what == 'e') {
+      ASSERT_EQ(data_file_empty(kMoves), 0) << str(error_detail_text());
+      EXPECT_FALSE(data_file_is_open(kMoves));
+      continue;
+    }
+    std::int64_t number = -1;
+    ASSERT_EQ(data_number_take(kMoves, step.last, &number), 0) << str(error_detail_text());
+    EXPECT_EQ(number, step.expected) << "from " << step.last;
+  }
+  Open(kMoves);
+  Move(1, "A1", "1");
+  ASSERT_EQ(data_file_insert(kMoves), 0);
+  ASSERT_EQ(data_file_empty(kMoves), 0);
+  EXPECT_EQ(Rows("SELECT count(*) FROM movs"), "0");
+  EXPECT_EQ(Rows("SELECT count(*) FROM articulos"), "1") << "only that file";
+  EXPECT_FALSE(folder().exists("movs.FD"));
+
+  // On the files the number is the last plus one and emptying deletes the files.
+  data_files_close_all();
+  data_store_stop();
+  Open(kMoves);
+  ASSERT_EQ(data_file_insert(kMoves), 0);
+  std::int64_t number = -1;
+  ASSERT_EQ(data_number_take(kMoves, 7, &number), 0);
+  EXPECT_EQ(number, 8);
+  ASSERT_TRUE(folder().exists("movs.FD"));
+  ASSERT_EQ(data_file_empty(kMoves), 0);
+  EXPECT_FALSE(folder().exists("movs.FD"));
+  EXPECT_FALSE(folder().exists("movs.DIR"));
+}
+
+TEST_F(DataStore, AnExclusiveOpenIsHeldAgainAfterTheServerCameBack) {
+  data_file_close(kArticles);
+  ASSERT_LT(data_file_open(kArticles, open_flag::exclusive), 128) << str(error_detail_text());
+  const std::string advisory = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
+  ASSERT_EQ(Rows(advisory), "1");
+  server.stop();
+  ASSERT_TRUE(server.start()) << server.why();
+  EXPECT_EQ(Rows(advisory), "0") << "the old session and its lock are gone";
+  sql_database_set_lost_handler(retry_lost);
+  ASSERT_EQ(data_file_move(kArticles, move_code::first), 0) << str(error_detail_text());
+  EXPECT_EQ(Rows(advisory), "1") << "taken again on the new session";
+  ASSERT_EQ(sql_locks_held().size(), 1u);
+  EXPECT_EQ(sql_locks_held()[0], "articulos");
+  data_file_close(kArticles);
+  EXPECT_EQ(Rows(advisory), "0");
+  EXPECT_TRUE(sql_locks_held().empty());
+}
+
+}  // namespace
