@@ -273,6 +273,8 @@ SearchResult search_find(DataFileControl* cb, const KeyDefinition* key, const ch
 // Position of record n in key k's array, found through the record's key value; kNoRecord when absent.
 std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::uint32_t n, const char* record) {
   IndexArrays* index = cb->index;
+  const std::uint32_t mapped = index_locate(index, key->number, n);
+  if (mapped != kNoRecord) return mapped;
   if (record) {
     StackMark mark = work_stack_mark();
     if (work_stack_alloc(key->length, 0xFF) == 0) {
@@ -293,7 +295,7 @@ std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::
 }
 
 // Room for one more entry in every key and one more free number (the index may move in memory).
-ResultCode make_room(DataFileControl* cb) { return index_make_room(&cb->index); }
+ResultCode make_room(DataFileControl* cb) { return index_make_room(&cb->index, cb->record_count + 1); }
 
 // Whether most live records of the data file do not fit the dictionary's number fields.
 bool records_misfit(std::uint16_t channel, std::uint16_t file, std::uint16_t length, std::uint32_t count) {

@@ -6,6 +6,7 @@
 // IndexArrays header, K IndexKeyState entries, the free-number array and the node arena.
 // Nodes are numbered from 1 (0 means none) and addressed by number, so that the block
 // can move when it grows. A released node goes on a list threaded through its first word.
+// The leaf map is a block of its own (K arrays of map_capacity node numbers, owner 13).
 //
 // Invariants: a leaf holds 1..kLeafRoom record numbers (a root leaf may hold none), each
 // with the first 8 bytes of its key value; an inner node holds 1..kInnerRoom children,
@@ -15,6 +16,10 @@
 // removals, so a tree is never deeper than the largest it has been (at most log base 25
 // of that size, plus one). Kept prefixes are the reader's at the time the entry went in;
 // they are all 0 while no reader is attached (searches then compare records only).
+// Every node's parent is the node listing it (0 for a root). The leaf map names, for
+// every number a key lists, the leaf holding it (entries only move between leaves when
+// a leaf splits, and the moved ones are noted then); for numbers no longer listed it
+// may name any node, which is why index_locate checks the leaf and the way up.
 // The cursor of a key names the leaf last read by position and that leaf's first
 // position; it is trusted only while its stamp equals the index's, which every insert
 // and removal changes.
@@ -47,6 +52,7 @@ constexpr std::uint32_t kMaxDepth = 24;
 struct Node {
   std::uint16_t count;
   std::uint16_t leaf;
+  std::uint32_t parent;  // the node listing this one (0 for a root and a released node)
   union {
     struct {
       std::uint32_t numbers[kLeafRoom];
@@ -147,12 +153,43 @@ std::uint32_t take_node(IndexArrays* index, bool leaf) {
   Node* fresh = node(index, n);
   fresh->count = 0;
   fresh->leaf = leaf ? 1 : 0;
+  fresh->parent = 0;
   return n;
 }
 
+// A released node lists nothing, so that a stale leaf map entry never finds a number in it.
 void release_node(IndexArrays* index, std::uint32_t n) {
-  node(index, n)->lf.numbers[0] = index->node_free;
+  Node* x = node(index, n);
+  x->lf.numbers[0] = index->node_free;
+  x->count = 0;
+  x->parent = 0;
   index->node_free = n;
+}
+
+// Grows the leaf map to hold record numbers below limit (with slack). The map only saves searches:
+// when the pool refuses, it stays as it was (numbers beyond it are then found by searching).
+void grow_map(IndexArrays* index, std::uint32_t limit) {
+  if (limit <= index->map_capacity) return;
+  std::uint64_t capacity = static_cast<std::uint64_t>(limit) + limit / 8 + 64;
+  if (capacity < 2ull * index->map_capacity) capacity = 2ull * index->map_capacity;
+  const std::uint64_t bytes = 4ull * capacity * index->keys;
+  if (bytes > 0xFFFFFFF0ull) return;
+  auto* map = static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(bytes)));
+  if (!map) return;
+  std::memset(map, 0, bytes);
+  if (index->leaf_map) {
+    for (std::uint16_t k = 0; k < index->keys; ++k)
+      std::memcpy(map + capacity * k, index->leaf_map + static_cast<std::uint64_t>(index->map_capacity) * k,
+                  4ull * index->map_capacity);
+    pool_free(owner::index_arrays, index->leaf_map);
+  }
+  index->leaf_map = map;
+  index->map_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+// Notes that record number now lies in leaf n of key k's tree.
+void map_entry(IndexArrays* index, std::uint16_t key, std::uint32_t number, std::uint32_t n) {
+  if (number < index->map_capacity) index->leaf_map[static_cast<std::uint64_t>(index->map_capacity) * (key - 1) + number] = n;
 }
 
 std::uint32_t first_of(const IndexArrays* index, std::uint32_t n) {
@@ -256,18 +293,22 @@ IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_room) {
 }
 
 void index_free(IndexArrays* index) {
-  if (index) pool_free(owner::index_arrays, index);
+  if (!index) return;
+  if (index->leaf_map) pool_free(owner::index_arrays, index->leaf_map);
+  pool_free(owner::index_arrays, index);
 }
 
 std::uint32_t* index_free_numbers(IndexArrays* index) {
   return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(index) + index->offset_free);
 }
 
-ResultCode index_make_room(IndexArrays** index) {
+ResultCode index_make_room(IndexArrays** index, std::uint32_t record_limit) {
   IndexArrays* x = *index;
   std::uint32_t nodes = 0;
   for (std::uint16_t k = 1; k <= x->keys; ++k) nodes += depth_of(x, k) + 1;
-  return grow(index, x->free_count + 1, nodes, false);
+  ResultCode code = grow(index, x->free_count + 1, nodes, false);
+  if (code == 0) grow_map(*index, record_limit);
+  return code;
 }
 
 namespace {
@@ -281,7 +322,11 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
                      std::uint32_t count, std::uint32_t limit) {
   // A slack of a quarter more nodes, so that the inserts of a working day seldom grow the block.
   ResultCode code = grow(index, (*index)->free_count, bulk_nodes(count) + bulk_nodes(count) / 4 + 8, true);
+  std::uint32_t map_limit = limit;
+  if (numbers)
+    for (std::uint32_t i = 0; i < count; ++i) map_limit = numbers[i] >= map_limit ? numbers[i] + 1 : map_limit;
   if (code != 0) return code;
+  grow_map(*index, map_limit);
   IndexArrays* x = *index;
   IndexKeyState* state = key_state(x, key);
   release_tree(x, state->root);
@@ -301,7 +346,11 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
       return rc::read_error;
     }
     leaf->count = static_cast<std::uint16_t>(take);
-    for (std::uint32_t j = 0; j < take; ++j) leaf->lf.prefix[j] = prefix_of(x, key, leaf->lf.numbers[j]);
+    leaf->parent = 0;
+    for (std::uint32_t j = 0; j < take; ++j) {
+      leaf->lf.prefix[j] = prefix_of(x, key, leaf->lf.numbers[j]);
+      map_entry(x, key, leaf->lf.numbers[j], x->node_used);
+    }
     done += take;
   }
   std::uint32_t width = leaves;
@@ -311,10 +360,12 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
     for (std::uint32_t p = 0; p < parents; ++p) {
       Node* parent = node(x, ++x->node_used);
       parent->leaf = 0;
+      parent->parent = 0;
       std::uint32_t from = p * kBulkInner;
       std::uint32_t to = from + kBulkInner < width ? from + kBulkInner : width;
       for (std::uint32_t c = from; c < to; ++c) {
         parent->inner.child[c - from] = level_start + c;
+        node(x, level_start + c)->parent = x->node_used;
         parent->inner.size[c - from] = total_of(x, level_start + c);
         set_first(x, parent, c - from, level_start + c);
       }
@@ -384,7 +435,37 @@ void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* 
   copy_tree(index, key_state(index, key)->root, out);
 }
 
+std::uint32_t index_locate(const IndexArrays* index, std::uint16_t key, std::uint32_t number) {
+  if (number >= index->map_capacity) return kNone;
+  std::uint32_t n = index->leaf_map[static_cast<std::uint64_t>(index->map_capacity) * (key - 1) + number];
+  if (n == 0 || n > index->node_used) return kNone;
+  const Node* x = node(index, n);
+  if (!x->leaf) return kNone;
+  std::uint32_t position = kNone;
+  for (std::uint16_t i = 0; i < x->count; ++i)
+    if (x->lf.numbers[i] == number) {
+      position = i;
+      break;
+    }
+  if (position == kNone) return kNone;
+  // Upward to the root, adding the entries of the siblings before each node on the way.
+  for (std::uint32_t depth = 0; depth < kMaxDepth; ++depth) {
+    std::uint32_t up = node(index, n)->parent;
+    if (up == 0) return n == key_state(index, key)->root ? position : kNone;
+    if (up > index->node_used) return kNone;
+    const Node* parent = node(index, up);
+    if (parent->leaf) return kNone;
+    std::uint16_t i = 0;
+    while (i < parent->count && parent->inner.child[i] != n) position += parent->inner.size[i++];
+    if (i == parent->count) return kNone;
+    n = up;
+  }
+  return kNone;
+}
+
 std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number) {
+  std::uint32_t located = index_locate(index, key, number);
+  if (located != kNone) return located;
   // An in-order walk with an explicit stack of (node, next child).
   std::uint32_t stack_node[kMaxDepth];
   std::uint16_t stack_next[kMaxDepth];
@@ -494,6 +575,7 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     leaf->lf.numbers[p] = number;
     leaf->lf.prefix[p] = prefix;
     ++leaf->count;
+    map_entry(index, key, number, n);
   } else {
     right = take_node(index, true);
     leaf = node(index, n);
@@ -515,6 +597,8 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     std::memcpy(other->lf.numbers, merged + half, 4ull * (total - half));
     std::memcpy(other->lf.prefix, merged_prefix + half, 8ull * (total - half));
     other->count = static_cast<std::uint16_t>(total - half);
+    if (p < half) map_entry(index, key, number, n);
+    for (std::uint32_t j = 0; j < other->count; ++j) map_entry(index, key, other->lf.numbers[j], right);
   }
   // Upward: fix first numbers and sizes, link split-off nodes, split full parents.
   std::uint32_t child = n;
@@ -542,6 +626,7 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
         parent->inner.first[at] = right_first;
         parent->inner.prefix[at] = right_prefix;
         ++parent->count;
+        node(index, right)->parent = parent_number;
       } else {
         next_right = take_node(index, false);
         parent = node(index, parent_number);
@@ -566,6 +651,7 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
         }
         std::uint32_t half = total / 2;
         for (std::uint32_t j = 0; j < half; ++j) {
+          node(index, child_list[j])->parent = parent_number;
           parent->inner.child[j] = child_list[j];
           parent->inner.size[j] = size_list[j];
           parent->inner.first[j] = first_list[j];
@@ -573,6 +659,7 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
         }
         parent->count = static_cast<std::uint16_t>(half);
         for (std::uint32_t j = half; j < total; ++j) {
+          node(index, child_list[j])->parent = next_right;
           other->inner.child[j - half] = child_list[j];
           other->inner.size[j - half] = size_list[j];
           other->inner.first[j - half] = first_list[j];
@@ -596,6 +683,8 @@ void index_insert_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     root->inner.child[1] = right;
     root->inner.size[1] = total_of(index, right);
     set_first(index, root, 1, right);
+    node(index, old_root)->parent = top;
+    node(index, right)->parent = top;
     state->root = top;
   }
   ++state->entries;
@@ -659,6 +748,7 @@ void index_remove_at(IndexArrays* index, std::uint16_t key, std::uint32_t positi
     std::uint32_t only = root->inner.child[0];
     release_node(index, state->root);
     state->root = only;
+    node(index, only)->parent = 0;
   }
   --state->entries;
   ++index->stamp;

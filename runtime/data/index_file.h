@@ -9,11 +9,15 @@
 // In memory: one pool block (owner 13) holding the header below, a state per key,
 // the free numbers and an arena of fixed-size nodes. Each key's order is a counted
 // B+-tree of those nodes: leaves hold record numbers in order, each with the first 8
-// bytes of its key value, inner nodes hold for each child its node number, the count of
-// entries under it and its first record number and key bytes. Reading, inserting and removing the entry at a position, and searching
-// by key value, each walk one path from the root: O(log n) at any size. The arena
-// and the free-number array grow by doubling (index_make_room, which may move the
-// block); an insert or removal after index_make_room returned 0 cannot fail.
+// bytes of its key value, inner nodes hold for each child its node number, the count
+// of entries under it and its first record number and key bytes; every node names its
+// parent. Reading, inserting and removing the entry at a position, and searching by
+// key value, each walk one path from the root: O(log n) at any size. A second block,
+// the leaf map, names for each key and record number the leaf holding it, so that a
+// record's place is found from its number without reading any record (when the pool
+// has room for the map; else by searching). The arena, the free-number array and the
+// map grow by doubling (index_make_room, which may move the block); an insert or
+// removal after index_make_room returned 0 cannot fail.
 #include <cstdint>
 
 #include "runtime/core/result_code.h"
@@ -45,6 +49,8 @@ struct IndexArrays {
   std::uint32_t offset_nodes;   // ... and to the node arena
   IndexPrefixReader reader;     // null until attached: searches then read every record compared
   void* reader_context;
+  std::uint32_t* leaf_map;      // per key, map_capacity words: the leaf each record number was last put in
+  std::uint32_t map_capacity;   // (a pool block of its own, owner 13; null and 0 until a key is built)
 };
 
 // The searched value's prefix for index_bound: the first min(m, 8) bytes of the m-byte value as
@@ -62,16 +68,22 @@ IndexArrays* index_create(std::uint16_t keys, std::uint32_t free_room);
 void index_free(IndexArrays* index);
 // The free-number array (free_count of them in use, room for free_capacity).
 std::uint32_t* index_free_numbers(IndexArrays* index);
-// Makes room for one more free number and for one insert into every key; the pointer may change.
-// 145 when the pool refuses (the index is then unchanged).
-ResultCode index_make_room(IndexArrays** index);
+// Makes room for one more free number and for one insert into every key of a record number below
+// record_limit; the pointer may change. 145 when the pool refuses (the index is then unchanged).
+ResultCode index_make_room(IndexArrays** index, std::uint32_t record_limit);
 // Replaces key k's order (1..K) by count numbers already in that order; 145 without memory.
 ResultCode index_set_key(IndexArrays** index, std::uint16_t key, const std::uint32_t* numbers, std::uint32_t count);
 // Record number at position of key k's order; 0xFFFFFFFF outside.
 std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32_t position);
 // Copies key k's order into out (room for the entries of the key).
 void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* out);
-// Position of record number in key k's order by looking at every entry; 0xFFFFFFFF when absent.
+// Position of record number in key k's order through the leaf map: the leaf the number was last
+// put in, checked to list it, and its way up to the root; 0xFFFFFFFF when that does not lead to it
+// (the number is then absent, unless the pool had no room for the map when it went in). O(log n),
+// no record read.
+std::uint32_t index_locate(const IndexArrays* index, std::uint16_t key, std::uint32_t number);
+// Position of record number in key k's order: index_locate, else by looking at every entry;
+// 0xFFFFFFFF when absent.
 std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std::uint32_t number);
 // Number of leading entries of key k's order for which after(record number, context) holds (the
 // entries for which it holds come first): the position of a search bound. With a probe, entries

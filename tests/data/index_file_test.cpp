@@ -67,7 +67,7 @@ TEST_F(IndexFileTest, AFailedSaveLeavesTheOldIndexAndNoTemporaryFile) {
   EXPECT_EQ(index_save(index, sv("missing\\folder\\x.DIR"), false), rc::write_error);
   // A temporary file left by an interrupted save is simply written over.
   write("x.DIR.new", "torn");
-  ASSERT_EQ(index_make_room(&index), 0);
+  ASSERT_EQ(index_make_room(&index, 1), 0);
   index_insert_at(index, 1, 0, 0);
   index->live = 1;
   ASSERT_EQ(index_save(index, sv("x.DIR"), false), 0);
@@ -111,7 +111,7 @@ TEST_P(IndexTreeTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearch
   std::vector<std::uint32_t> reversed;   // key 2: arrival order reversed (inserts at position 0)
   std::mt19937 random(7);
   auto insert = [&](std::uint32_t number) {
-    ASSERT_EQ(index_make_room(&index), 0);
+    ASSERT_EQ(index_make_room(&index, number + 1), 0);
     std::uint32_t at = bound(number);
     ASSERT_EQ(at, static_cast<std::uint32_t>(std::lower_bound(model.begin(), model.end(), number) - model.begin()));
     index_insert_at(index, 1, at, number);
@@ -120,15 +120,19 @@ TEST_P(IndexTreeTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearch
     reversed.insert(reversed.begin(), number);
     ++index->live;
   };
+  // The leaf map finds each number's place in both keys, and nothing once it is gone.
   auto remove = [&](std::uint32_t at) {
     std::uint32_t number = model[at];
-    std::uint32_t other = index_position_of(index, 2, number);
+    std::uint32_t other = index_locate(index, 2, number);
     ASSERT_EQ(other, static_cast<std::uint32_t>(std::find(reversed.begin(), reversed.end(), number) - reversed.begin()));
+    ASSERT_EQ(index_locate(index, 1, number), at);
     index_remove_at(index, 1, at);
     model.erase(model.begin() + at);
     index_remove_at(index, 2, other);
     reversed.erase(reversed.begin() + other);
     --index->live;
+    ASSERT_EQ(index_locate(index, 1, number), 0xFFFFFFFFu);
+    ASSERT_EQ(index_position_of(index, 2, number), 0xFFFFFFFFu);
   };
   std::vector<std::uint32_t> numbers(30000);
   for (std::uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i * 2;
@@ -157,6 +161,10 @@ TEST_P(IndexTreeTest, ATreeAgreesWithASortedArrayThroughInsertsRemovalsAndSearch
   EXPECT_EQ(loaded->live, static_cast<std::uint32_t>(model.size()));
   ExpectSameOrder(loaded, 1, model);
   ExpectSameOrder(loaded, 2, reversed);
+  for (std::uint32_t p = 0; p < model.size(); p += 97) {
+    EXPECT_EQ(index_locate(loaded, 1, model[p]), p);
+    EXPECT_EQ(index_locate(loaded, 2, reversed[p]), p);
+  }
   index_free(loaded);
   // Emptied entirely, the tree is an empty leaf again and takes new entries.
   while (!model.empty()) remove(static_cast<std::uint32_t>(model.size() / 2));
