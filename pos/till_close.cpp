@@ -4,6 +4,7 @@
 
 #include "pos/pos_constants.h"
 #include "pos/till_output.h"
+#include "pos/till_store.h"
 #include "pos/till_ticket.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/number_text.h"
@@ -23,8 +24,10 @@
 #include "runtime/win/choice_popup.h"
 
 namespace {
-// The number given to the ticket being closed until its close has gone through.
+// The number given to the ticket being closed, and its token for the database server, until its
+// close has gone through.
 std::string g_pending_number;
+std::string g_pending_token;
 
 // The sellers variable: the fourth ":"-part of the sellers item (4) of the older configuration form.
 StringValue sellers_variable() {
@@ -108,9 +111,11 @@ ResultCode close_ticket(bool print) {
       if (!code) code = clear_record(file, 0);
       if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(next), 10));
       // A save that fails (a full disk) may have stored part of the ticket: closing it again
-      // stores it anew under the same number, never a second time under the next one.
+      // stores it anew under the same number, never a second time under the next one. On the
+      // server the same token finds it stored, or it stores it whole.
       if (!code) {
         g_pending_number = std::to_string(next);
+        g_pending_token = new_ticket_token();
         state_word_flag(sysvar::user03, till_flag::ticket_numbered, true);
       }
     } else if (!g_pending_number.empty()) {
@@ -121,7 +126,9 @@ ResultCode close_ticket(bool print) {
     if (!code && work_stack_push(number) == 0) number = work_stack_top();
     if (!code) {
       DocumentSave save{file, file, grid, current_option_text(), ticket_update_selector(), sv("")};
-      code = save_document(&save);
+      // A ticket numbered by a template (bit 8 with no number of ours) gets its token here.
+      if (g_pending_token.empty()) g_pending_token = new_ticket_token();
+      code = store_ticket(&save, g_pending_token);
     }
     if (!code) {
       ResultCode found = data_file_find(file, 1, document_line_key(file, -1), 0);
@@ -146,6 +153,7 @@ ResultCode close_ticket(bool print) {
     clear_ticket();
     state_word_flag(sysvar::user03, till_flag::ticket_numbered, false);
     g_pending_number.clear();
+    g_pending_token.clear();
   }
   work_stack_release(mark);
   return code;
