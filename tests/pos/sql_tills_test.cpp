@@ -1,0 +1,280 @@
+// Several tills on one database (a private PostgreSQL server), each a till process in a shop
+// folder of its own (configuration, templates, register log, ticket.txt) selling through an input
+// script: every ticket is stored once with its own number and its lines, the article counters
+// are the sums of the lines, a cash closing by one till counts the others' tickets and starts the
+// numbers again for all of them; a till killed mid-ticket loses no closed ticket and holds
+// nothing on the server.
+// TALLYRA_SQL_TILLS_TICKETS sets the tickets per till of the selling tests (1,000 for the full
+// load; the default keeps the suite short under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/pos/shop_folder.h"
+#include "tests/pos/till_process.h"
+#include "tests/support/private_postgres.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+constexpr const char* kSettings[] = {"DATABASE_HOST", "DATABASE_DBNAME", "DATABASE_USER", "DATABASE_PASSW"};
+// The article every ticket sells, and the one each till adds to it (till k: kOwn[k % 4]).
+constexpr const char* kShared = "Cafe con leche";
+constexpr const char* kSharedCode = "0302";
+constexpr const char* kOwn[] = {"Cafe solo", "Capuchino", "Chocolate", "Zumo naranja"};
+// The page of those articles.
+constexpr const char* kPage = "click \"pg-\"\n";
+
+int TicketsPerTill() {
+  const char* wanted = std::getenv("TALLYRA_SQL_TILLS_TICKETS");
+  const int n = wanted ? std::atoi(wanted) : 0;
+  return n > 0 ? n : 120;
+}
+
+class SqlTills : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new PrivatePostgres();
+    started_ = server_->start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(started_) << server_->why();
+    database_ = "tills" + std::to_string(++databases_);
+    ASSERT_TRUE(server_->create_database(database_));
+    // The shop's articles into the database as a shop moving to it does: imported into a folder
+    // on disk, then pushed.
+    ASSERT_NO_FATAL_FAILURE(copy_shipped_shop(master_.path));
+    for (const char* name : kSettings) unsetenv(name);
+    ASSERT_NO_FATAL_FAILURE(import_demo_articles(master_.path));
+    unsetenv("PGPASSFILE");
+    setenv("DATABASE_HOST", server_->host().c_str(), 1);
+    setenv("DATABASE_DBNAME", database_.c_str(), 1);
+    setenv("DATABASE_USER", server_->user().c_str(), 1);
+    setenv("DATABASE_PASSW", server_->password().c_str(), 1);
+    ToolRun push = run_tool({"sql", "push", "--app", master_.path}, master_.path);
+    ASSERT_EQ(push.status, 0) << push.out << push.err;
+    std::istringstream rows(Query("SELECT trim(\"REFERENCIA\") || '=' || trim(\"STOCK\") FROM articulos"));
+    for (std::string row; std::getline(rows, row);) {
+      const std::size_t at = row.find('=');
+      if (at != std::string::npos) stock_[row.substr(0, at)] = std::atoi(row.c_str() + at + 1);
+    }
+    ASSERT_EQ(stock_.count(kShared), 1u);
+  }
+  void TearDown() override {
+    for (const char* name : kSettings) unsetenv(name);
+  }
+
+  std::string Query(const std::string& statement) { return server_->psql(statement, database_); }
+  int QueryInt(const std::string& statement) {
+    const std::string text = Query(statement);
+    EXPECT_EQ(text.find("psql failed"), std::string::npos) << text;
+    return std::atoi(text.c_str());
+  }
+
+  // A till's own folder: the shipped shop (configuration, templates), no data files.
+  TempFolder& Till(std::size_t k) {
+    while (tills_.size() <= k) {
+      tills_.push_back(std::make_unique<TempFolder>("tallyra-sql-till"));
+      copy_shipped_shop(tills_.back()->path);
+    }
+    return *tills_[k];
+  }
+  // n tickets of the shared article and the till's own one, each cashed with "cta".
+  static std::string Sales(std::size_t k, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+      text += std::string("click \"") + kShared + "\"\nclick \"" + kOwn[k % 4] + "\"\nclick \"cta\"\n";
+    return text;
+  }
+  std::string Script(std::size_t k, const std::string& name, const std::string& steps) {
+    Till(k).write(name, steps);
+    return Till(k).os(name);
+  }
+
+  // The ticket numbers in a till's register log, each as often as it is there.
+  std::multiset<int> Registered(std::size_t k) {
+    std::multiset<int> numbers;
+    const std::string log = Till(k).read("tpregistry.log");
+    for (std::size_t at = log.find("Ticket"); at != std::string::npos; at = log.find("Ticket", at + 6))
+      numbers.insert(std::atoi(log.c_str() + at + 6));
+    return numbers;
+  }
+  // The numbers of the ticket headers stored, each as often as it is there.
+  std::multiset<int> Stored() {
+    std::multiset<int> numbers;
+    std::istringstream rows(Query("SELECT trim(\"NUMERO\") FROM tickets WHERE trim(\"N_LINE\") = ''"));
+    for (std::string row; std::getline(rows, row);)
+      if (!row.empty()) numbers.insert(std::atoi(row.c_str()));
+    return numbers;
+  }
+  // Every header has exactly lines lines and every line its header; none is stored twice.
+  void ExpectWholeTickets(int lines) {
+    EXPECT_EQ(QueryInt("SELECT count(*) FROM (SELECT 1 FROM tickets WHERE trim(\"N_LINE\") <> '' "
+                       "GROUP BY \"NUMERO\" HAVING count(*) <> " + std::to_string(lines) + ") odd"),
+              0)
+        << "a ticket with a line missing or twice";
+    EXPECT_EQ(QueryInt("SELECT count(*) FROM tickets l WHERE trim(l.\"N_LINE\") <> '' AND NOT EXISTS (SELECT 1 "
+                       "FROM tickets h WHERE h.\"NUMERO\" = l.\"NUMERO\" AND trim(h.\"N_LINE\") = '')"),
+              0)
+        << "lines without their header";
+    EXPECT_EQ(QueryInt("SELECT count(*) FROM (SELECT 1 FROM tickets GROUP BY \"NUMERO\", \"N_LINE\" "
+                       "HAVING count(*) > 1) twice"),
+              0)
+        << "a record stored twice";
+  }
+  // Units and stock of an article as the update relations left them.
+  std::pair<int, int> Counters(const std::string& name) {
+    const std::string row = Query("SELECT coalesce(nullif(trim(\"UNIDADES\"), ''), '0') || ',' || trim(\"STOCK\") "
+                                  "FROM articulos WHERE trim(\"REFERENCIA\") = '" + name + "'");
+    return {std::atoi(row.c_str()), std::atoi(row.c_str() + row.find(',') + 1)};
+  }
+  // Units of every article equal the sum of its lines (whatever was sold).
+  void ExpectCountersAreTheLines() {
+    EXPECT_EQ(QueryInt("SELECT count(*) FROM articulos a LEFT JOIN (SELECT trim(\"CODIGO\") AS code, "
+                       "sum(trim(\"CANTIDAD\")::numeric) AS units FROM tickets WHERE trim(\"N_LINE\") <> '' "
+                       "GROUP BY 1) l ON l.code = trim(a.\"CODIGO\") "
+                       "WHERE coalesce(nullif(trim(a.\"UNIDADES\"), '')::numeric, 0) <> coalesce(l.units, 0)"),
+              0)
+        << Query("SELECT \"CODIGO\", \"UNIDADES\" FROM articulos WHERE trim(\"UNIDADES\") NOT IN ('', '0')");
+  }
+  // Sessions of the test's database other than psql's own, once the server has noticed.
+  int Sessions() {
+    const std::string count = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database_ +
+                              "' AND pid <> pg_backend_pid()";
+    int n = QueryInt(count);
+    for (int i = 0; i < 200 && n > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      n = QueryInt(count);
+    }
+    return n;
+  }
+
+  static PrivatePostgres* server_;
+  static bool started_;
+  static int databases_;
+  std::string database_;
+  TempFolder master_{"tallyra-sql-shop"};
+  std::vector<std::unique_ptr<TempFolder>> tills_;
+  std::map<std::string, int> stock_;
+};
+
+PrivatePostgres* SqlTills::server_ = nullptr;
+bool SqlTills::started_ = false;
+int SqlTills::databases_ = 0;
+
+class SqlTillsAtOnce : public SqlTills, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SqlTillsAtOnce, EveryTicketOnceWithItsOwnNumberCountersAddUpAndOneClosingSeesAll) {
+  const std::size_t tills = static_cast<std::size_t>(GetParam());
+  const int each = TicketsPerTill();
+  const int total = static_cast<int>(tills) * each;
+  std::vector<TillProcess> running(tills);
+  for (std::size_t k = 0; k < tills; ++k)
+    ASSERT_TRUE(running[k].start(Till(k).path, Script(k, "sell.script", kPage + Sales(k, each)), "sell"));
+  for (std::size_t k = 0; k < tills; ++k) ASSERT_EQ(running[k].wait(), 0) << "till " << k << ": " << running[k].err;
+
+  // Numbers 1..total, each once; each till registered its own tickets, no number in two logs.
+  std::multiset<int> stored = Stored();
+  std::multiset<int> registered;
+  for (std::size_t k = 0; k < tills; ++k) {
+    std::multiset<int> own = Registered(k);
+    EXPECT_EQ(own.size(), static_cast<std::size_t>(each)) << "till " << k;
+    registered.insert(own.begin(), own.end());
+  }
+  std::multiset<int> expected;
+  for (int n = 1; n <= total; ++n) expected.insert(n);
+  EXPECT_EQ(stored, expected) << "every ticket stored once, numbered 1.." << total;
+  EXPECT_EQ(registered, expected) << "every ticket registered once, by the till that sold it";
+  ExpectWholeTickets(2);
+  // The counters the update relations keep: the shared article once per ticket of every till.
+  std::map<std::string, int> sold{{kShared, total}};
+  for (std::size_t k = 0; k < tills; ++k) sold[kOwn[k % 4]] += each;
+  for (const auto& [name, units] : sold) {
+    EXPECT_EQ(Counters(name), std::make_pair(units, stock_[name] - units)) << name;
+  }
+  ExpectCountersAreTheLines();
+
+  // The cash closing on till 0: the summary counts every till's sales, the history this one
+  // closing of all tickets; the tickets are gone for every till and the numbers start again.
+  TillProcess closing;
+  ASSERT_TRUE(closing.start(Till(0).path,
+                            Script(0, "close.script",
+                                   "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\n"
+                                   "wait \"Solicitud de Información\"\nkey Enter\n"
+                                   "wait \"Solicitud de Información\"\nkey Enter\n"),
+                            "close"));
+  ASSERT_EQ(closing.wait(), 0) << closing.err;
+  const std::string printed = Till(0).read("ticket.txt");
+  std::ostringstream shared_line;
+  shared_line << kSharedCode << "   " << kShared;
+  EXPECT_NE(printed.find("Resumen de caja"), std::string::npos) << printed;
+  const std::size_t at = printed.find(shared_line.str());
+  ASSERT_NE(at, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + at + 27), total) << printed.substr(at, 42);
+  const std::size_t history = printed.find(" C ", printed.find("Historial de cierres de caja"));
+  ASSERT_NE(history, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + history + 3), total) << "one closing of all tickets: " << printed;
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM tickets"), 0);
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM caja"), 0) << "the history was cleared after it was printed";
+  EXPECT_EQ(Counters(kShared), std::make_pair(0, stock_[kShared] - total)) << "units reset, stock kept";
+  TillProcess next;
+  const std::size_t other = tills - 1;
+  ASSERT_TRUE(next.start(Till(other).path, Script(other, "next.script", kPage + Sales(other, 2)), "next"));
+  ASSERT_EQ(next.wait(), 0) << next.err;
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2})) << "another till numbers from 1 again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tills, SqlTillsAtOnce, ::testing::Values(2, 4));
+
+TEST_F(SqlTills, ATillKilledMidTicketLosesNoClosedTicketAndHoldsNothingOnTheServer) {
+  const int each = 60;
+  TillProcess killed, other;
+  ASSERT_TRUE(killed.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 400) + "wait \"never\"\n"), "killed"));
+  ASSERT_TRUE(other.start(Till(1).path, Script(1, "sell.script", kPage + Sales(1, each)), "other"));
+  // Killed once a few of its tickets are closed, at whatever moment the next one is being stored.
+  for (int i = 0; i < 4000 && Registered(0).size() < 8 && killed.running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(killed.running()) << killed.err;
+  killed.kill_now();
+  const std::multiset<int> closed = Registered(0);
+  ASSERT_GE(closed.size(), 8u);
+  ASSERT_EQ(other.wait(), 0) << "the other till sells on: " << other.err;
+
+  const std::multiset<int> stored = Stored();
+  EXPECT_EQ(std::set<int>(stored.begin(), stored.end()).size(), stored.size()) << "no number twice";
+  for (int number : closed) EXPECT_EQ(stored.count(number), 1u) << "closed ticket " << number << " lost";
+  for (int number : Registered(1)) EXPECT_EQ(stored.count(number), 1u) << "ticket " << number;
+  ExpectWholeTickets(2);
+  ExpectCountersAreTheLines();
+  // The server let go of the killed till's session with its transaction and locks.
+  EXPECT_EQ(Sessions(), 0);
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), 0);
+  // The killed till's folder starts again (its lock file was the dead process's): the start offers
+  // the recovery after the interrupted run, and it sells on with the next number.
+  TillProcess again;
+  const int before = static_cast<int>(*stored.rbegin());
+  ASSERT_TRUE(again.start(Till(0).path,
+                          Script(0, "again.script",
+                                 std::string("wait \"Solicitud de Información\"\nkey Enter\nwait \"Reorg. Options\"\n"
+                                             "click #3100\nkey Enter\n") +
+                                     kPage + Sales(0, 1)),
+                          "again"));
+  ASSERT_EQ(again.wait(), 0) << again.err;
+  EXPECT_EQ(Stored().count(before + 1), 1u);
+}
+
+}  // namespace
