@@ -29,7 +29,9 @@ class PrivatePostgres {
  public:
   static constexpr const char* kBin = "/usr/lib/postgresql/15/bin";
 
-  PrivatePostgres() : folder_("tallyra-pg") {}
+  // durable: set up as a shop would run it (fsync on, synchronous commits, shared_buffers 256MB),
+  // for benchmarks; otherwise without fsync, for tests.
+  explicit PrivatePostgres(bool durable = false) : folder_("tallyra-pg"), durable_(durable) {}
   ~PrivatePostgres() { stop(); }
   PrivatePostgres(const PrivatePostgres&) = delete;
   PrivatePostgres& operator=(const PrivatePostgres&) = delete;
@@ -58,7 +60,8 @@ class PrivatePostgres {
       std::filesystem::remove(d + "/pw");
     }
     server_ = spawn(as_server({std::string(kBin) + "/postgres", "-D", d + "/data", "-k", d, "-c", "listen_addresses=",
-                               "-p", "5432", "-c", "fsync=off", "-c", "max_connections=40"}),
+                               "-p", "5432", "-c", durable_ ? "shared_buffers=256MB" : "fsync=off", "-c",
+                               "max_connections=40"}),
                     d + "/server.log");
     if (server_ <= 0) return fail("postgres cannot be started");
     for (int i = 0; i < 1000; ++i) {
@@ -118,6 +121,7 @@ class PrivatePostgres {
 
  private:
   TempFolder folder_;
+  bool durable_ = false;
   std::string user_ = "tallyra";
   std::string password_ = "Pw-" + std::to_string(getpid()) + "-s3cr3t";
   std::string why_;
