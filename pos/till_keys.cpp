@@ -84,24 +84,3 @@ ResultCode sell_article(std::uint8_t index) {
   work_stack_release(mark);
   return result;
 }
-
-ResultCode scanned_code() {
-  StackMark mark = work_stack_mark();
-  StringValue code = env_take(kCaptureGroup);
-  ResultCode result = 0;
-  if (!string_value_code(code) && code.length >= 1 && code.length <= 20) {
-    result = variable_assign(sv("_SCAN$"), code);
-    // The article whose bar code (key 2) was read is sold.
-    std::uint16_t articles = file_number_by_name(sv(kArticleFile));
-    if (!result && articles && data_file_find(articles, 2, code, 0) == data_status::found) {
-      StringValue article = text_trim(read_field(articles, 1, record_half::working), trim::right);
-      set_current_key(articles, 1);
-      result = sell_article_code(article);
-    } else if (articles) {
-      set_current_key(articles, 1);
-    }
-    variable_read_value(sv("_SCAN$"));
-  }
-  work_stack_release(mark);
-  return result >= 128 ? result : 0;
-}

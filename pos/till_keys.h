@@ -1,6 +1,5 @@
 #pragma once
-// The till's keys and ticket: function keys, numeric keys, article buttons, scanned codes, and
-// the ticket lines grid of the till window.
+// The till's keys: function keys, numeric keys and article buttons.
 #include <cstdint>
 
 #include "platform/ui/ui_constants.h"
@@ -12,5 +11,3 @@ ResultCode function_key(std::uint8_t index);
 ResultCode numeric_key(std::uint8_t index);
 // Sells the article of button i of the shown page.
 ResultCode sell_article(std::uint8_t index);
-// A code read by a scanner typing as a keyboard: the article whose bar code it is is sold.
-ResultCode scanned_code();

@@ -1,5 +1,6 @@
-// The amount pop-up. Owns while it runs: its window, its form and the decimal entry weight (0
-// while whole digits are typed, 10 after ".", then 1, then 0 again); all are released before
+// The amount pop-up. Owns while it runs: the decimal entry weight of its form (0 while whole digits
+// are typed, 10 after ".", then 1, then 0 again) and the procedure it chains its painting to; the form,
+// its window and its screen record belong to the Accept form layer, which releases them before
 // ask_amount returns, and the till's form is current again.
 #include "pos/till_prompt.h"
 
@@ -16,28 +17,26 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/program_params.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/number_format.h"
+#include "runtime/expr/system_variables.h"
+#include "runtime/expr/variables.h"
+#include "runtime/screens/accept_form.h"
+#include "runtime/screens/form_fields.h"
 #include "runtime/screens/form_table.h"
 #include "runtime/startup/message_catalogue.h"
 #include "runtime/win/button_pad.h"
 #include "runtime/win/controls.h"
-#include "runtime/win/message_loop.h"
 #include "runtime/win/screen_font.h"
 #include "runtime/win/text_grid.h"
 #include "runtime/win/window_create.h"
-#include "runtime/win/window_kind.h"
-#include "runtime/win/window_procedures.h"
 
 namespace {
-constexpr std::uint16_t kAmountField = 2000;
-constexpr std::int16_t kPopupColumns = 14, kPopupRows = 12;
+constexpr std::uint16_t kAmountField = 1;
+constexpr const char kAttributeCountVariable[] = "MAX_IDS_ATTR";
+constexpr std::int16_t kPopupColourEntries = 16;
 
-struct Popup {
-  WindowHandle window = 0;
-  std::uint16_t weight = 0;
-  bool done = false;
-  ResultCode code = rc::cancelled;
-  std::string text;
-} g_popup;
+std::uint16_t g_weight = 0;
+WindowProcedure g_form_procedure = nullptr;
 
 std::string caption_of(std::uint8_t index) {
   StackMark mark = work_stack_mark();
@@ -48,22 +47,40 @@ std::string caption_of(std::uint8_t index) {
   return caption;
 }
 
+// The pop-up's keypad is owner-drawn like the till's: painted here, the rest is the form's procedure.
 LResult popup_procedure(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam) {
   LResult painted = 0;
   if (till_paint_message(window, message, wparam, lparam, &painted)) return painted;
-  return standard_window_procedure(window, message, wparam, lparam);
+  return ui_call_procedure(g_form_procedure, window, message, wparam, lparam);
 }
 
-void finish(ResultCode code) {
-  if (g_popup.done) return;
-  g_popup.done = true;
-  g_popup.code = code;
-  if (code == 0) {
-    StackMark mark = work_stack_mark();
-    g_popup.text = std::string(sv_view(get_control_text(g_popup.window, kAmountField, -1)));
-    work_stack_release(mark);
+// Lays the keypad out under the field: left margin one character width, top and bottom margins two
+// lines, three columns of square keys three character widths wide, identifiers from 3600.
+ResultCode add_keypad(WindowHandle window) {
+  if (!window) return rc::control_error;
+  g_form_procedure = ui_set_procedure(window, popup_procedure);
+  CellSize cell = get_cell_size();
+  TextGrid active = get_text_grid();
+  set_grid_margins(static_cast<std::int16_t>(cell.width), static_cast<std::int16_t>(cell.height * 2),
+                   static_cast<std::int16_t>(cell.height * 2), -1);
+  std::uint16_t side = static_cast<std::uint16_t>(cell.width * 3);
+  ResultCode code = build_button_pad(window, 3, side, side, sv(kAmountKeys), kFirstNumericKey, 0);
+  set_grid_margins(active.left_margin, active.top_margin, active.bottom_margin, -1);
+  if (code >= 128) return code;
+  // The window grows to hold the field and the keypad with a character's margin.
+  GfxPoint origin = ui_client_to_screen(window, GfxPoint{0, 0});
+  GfxRect client = ui_get_client_rect(window);
+  WindowHandle children[64];
+  std::int32_t count = ui_get_children(window, children, 64);
+  for (std::int32_t i = 0; i < count && i < 64; ++i) {
+    GfxRect r = ui_get_window_rect(children[i]);
+    if (r.right - origin.x + cell.width > client.right) client.right = r.right - origin.x + cell.width;
+    if (r.bottom - origin.y + cell.height / 2 > client.bottom) client.bottom = r.bottom - origin.y + cell.height / 2;
   }
-  end_window_loop(g_popup.window);
+  GfxRect outer = ui_window_rect_for_client(client, ui_get_style(window) & ~(ws::hscroll | ws::vscroll),
+                                            ui_get_ex_style(window), false);
+  fit_top_window(-1, 0, static_cast<std::int16_t>(outer.right - outer.left), static_cast<std::int16_t>(outer.bottom - outer.top));
+  return 0;
 }
 }  // namespace
 
@@ -89,78 +106,57 @@ std::int64_t decimal_key_value(std::int64_t value, std::uint16_t* weight, const 
 }
 
 ResultCode amount_keypad_action(ActionCode code) {
-  switch (action_of(code)) {
-    case action::keypad: {
-      StackMark mark = work_stack_mark();
-      StringValue text = get_control_text(g_popup.window, kAmountField, -1);
-      std::int64_t value = string_value_code(text) ? 0 : number_parse(text_trim(text, trim::both));
-      bool empty = false;
-      std::string caption = caption_of(action_argument(code));
-      value = decimal_key_value(value, &g_popup.weight, caption.c_str(), &empty);
-      StringValue shown = empty ? sv("") : number_format(value, number_precision());
-      if (!string_value_code(shown)) set_control_text(g_popup.window, kAmountField, shown);
-      work_stack_release(mark);
-      return 0;
-    }
-    case action::maintenance:
-      if (action_argument(code) == mant::ok_button) finish(0);
-      return 0;
-    case action::next_field:
-    case action::end_of_form:
-      finish(0);
-      return 0;
-    case action::cancel:
-    case action::close_request:
-    case 29:
-      finish(rc::cancelled);
-      return 0;
-    default:
-      return 0;
-  }
+  if (action_of(code) != action::keypad) return default_form_action(code);
+  FormInstance* form = form_get(current_form());
+  if (!form || !form->window) return 0;
+  StackMark mark = work_stack_mark();
+  // The field shows the number as the keypad wrote it or as the form formatted it on leaving.
+  StringValue text = get_control_text(form->window, field_control_id(kAmountField), -1);
+  StringValue plain = string_value_code(text) ? sv("") : unformat_number(text);
+  std::int64_t value = string_value_code(plain) ? 0 : number_parse(plain);
+  bool empty = false;
+  std::string caption = caption_of(action_argument(code));
+  value = decimal_key_value(value, &g_weight, caption.c_str(), &empty);
+  StringValue shown = empty ? sv("") : number_format(value, number_precision());
+  // Shown as the number's own text, stored as it is shown (no mask), so that confirming takes it.
+  ResultCode result = string_value_code(shown);
+  if (!result) result = set_field_value(field_op::clear | field_op::force, kAmountField, shown);
+  work_stack_release(mark);
+  if (result >= 128) return result;
+  // Then the form's own handling (which gives the field the focus again).
+  return default_form_action(code);
 }
 
-AmountAnswer ask_amount(StringValue prompt) {
-  AmountAnswer answer{rc::cancelled, ""};
+AmountAnswer ask_amount(StringValue prompt, std::int16_t font_scale) {
   std::uint16_t till_form = current_form();
-  g_popup = Popup{};
+  std::int16_t edited = state_word_get(sysvar::cur_ed_fld);
+  FontSpec saved{};
+  bool had_font = current_screen_font(&saved);
+  bool scaled = font_scale > 0 && had_font;
+  if (scaled)
+    push_screen_font(static_cast<std::int16_t>(saved.height * font_scale / 100),
+                     static_cast<std::int16_t>(saved.width * font_scale / 100), saved.weight, sv(saved.face));
+  g_weight = 0;
   StackMark mark = work_stack_mark();
-  WindowHandle window = create_app_window(window_kind::dialog, 0, prompt, 0, kPopupColumns, kPopupRows,
-                                          popup_procedure);
-  std::uint16_t form = window ? form_create(screen_record_create(16, 0), window) : kNoForm;
-  if (!window || form == kNoForm) {
-    if (window) ui_destroy_window(window);
-    work_stack_release(mark);
-    return AmountAnswer{rc::out_of_memory, ""};
+  // The keypad's colours need a colour table: MAX_IDS_ATTR, which the definition does not give, is
+  // read from its variable while the form is built.
+  VariableRef attributes = variable_lookup(sv(kAttributeCountVariable));
+  bool had = attributes.kind == var_kind::integer && attributes.index != 0xFFFF;
+  std::int16_t before = had ? state_word_get(attributes.index) : 0;
+  variable_assign_integer(sv(kAttributeCountVariable), kPopupColourEntries);
+  AcceptResult result = accept_form_using(prompt, sv(kAmountDefinition), true, amount_keypad_action, add_keypad);
+  variable_assign_integer(sv(kAttributeCountVariable), before);
+  AmountAnswer answer{result.code, ""};
+  if (result.code == 0) {
+    StringValue value = text_trim(text_unquote(text_trim(list_item(result.values, ',', 1), trim::both)), trim::both);
+    if (!string_value_code(value)) answer.text = std::string(sv_view(value));
   }
-  g_popup.window = window;
-  set_form_action_handler(amount_keypad_action, nullptr, nullptr);
-  CellSize cell = get_cell_size();
-  WindowHandle field = create_input_control(window, static_cast<std::int16_t>(cell.width),
-                                            static_cast<std::int16_t>(cell.height / 2),
-                                            static_cast<std::int16_t>(cell.width * 12),
-                                            static_cast<std::int16_t>(cell.height + 4), kAmountField,
-                                            input_flag::digits_right);
-  set_control_text(window, kAmountField, sv("0"));
-  TextGrid active = get_text_grid();
-  set_grid_margins(static_cast<std::int16_t>(cell.width), static_cast<std::int16_t>(cell.height * 2),
-                   static_cast<std::int16_t>(cell.height * 2), -1);
-  build_button_pad(window, 3, static_cast<std::uint16_t>(cell.width * 3), static_cast<std::uint16_t>(cell.width * 3),
-                   sv(kAmountKeys), kFirstNumericKey, 0);
-  set_grid_margins(active.left_margin, active.top_margin, active.bottom_margin, -1);
-  GfxRect client = ui_get_client_rect(window);
-  create_plain_button(window, static_cast<std::int16_t>(client.right - cell.width * 6),
-                      static_cast<std::int16_t>(client.bottom - cell.height * 2), static_cast<std::int16_t>(cell.width * 5),
-                      static_cast<std::int16_t>(cell.height * 3 / 2), sv("Ok"), control_id::ok);
-  if (field) ui_set_focus(field);
-  run_window_loop(window);
-  if (!g_popup.done) g_popup.code = rc::cancelled;
-  answer.code = g_popup.code;
-  answer.text = g_popup.text;
-  if (ui_is_window(window)) ui_destroy_window(window);
-  close_form(static_cast<std::int16_t>(form));
-  if (till_form != kNoForm) switch_form(static_cast<std::int16_t>(till_form));
-  g_popup = Popup{};
   work_stack_release(mark);
+  if (scaled) pop_screen_font(saved.height, saved.width);
+  g_weight = 0;
+  g_form_procedure = nullptr;
+  state_word_set(sysvar::cur_ed_fld, edited);
+  if (till_form != kNoForm) switch_form(static_cast<std::int16_t>(till_form));
   return answer;
 }
 
@@ -184,7 +180,7 @@ ResultCode run_amount_prompts() {
       }
       if (holds != 1) continue;
     }
-    AmountAnswer answer = ask_amount(message_text(sv(k == 1 ? "1009" : "1010")));
+    AmountAnswer answer = ask_amount(message_text(sv(k == 1 ? "1009" : "1010")), -1);
     if (answer.code) {
       result = answer.code;
       break;

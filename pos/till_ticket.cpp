@@ -1,7 +1,10 @@
 // The ticket. Owns: the ticket lines grid (pool blocks, freed by close_ticket_grid on every path
 // out of the window), the number of update-relation entries that were loaded before the ticket
-// file's own (the selector is computed from it), and the list control's id. The grid's current
-// line and count are mirrored in _LNUM and _LLST. A failing store leaves the grid as it was.
+// file's own (the selector is computed from it), and the list control's id. The grid's columns are
+// the till form's screen fields from field 2 on (the program block's screen file) followed by its
+// LNASSIGN$ items; a sale recomputes those fields from the block's ASSIGN$ expressions and stores
+// them as a line. The grid's current line and count are mirrored in _LNUM and _LLST. A failing
+// store leaves the grid as it was.
 #include "pos/till_ticket.h"
 
 #include <string>
@@ -28,6 +31,8 @@
 #include "runtime/expr/field_display.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/screens/form_fields.h"
+#include "runtime/screens/screen_build.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/message_box.h"
@@ -39,22 +44,20 @@ LineGrid g_grid{};
 bool g_grid_open = false;
 std::uint16_t g_relations_mark = 0;
 std::uint16_t g_amount_column = 0;
-std::uint16_t g_description_column = 0;
 std::uint16_t g_ticket_file = 0;
 
-std::uint16_t column_of(StringValue extras, const char* field) {
-  std::uint16_t count = list_count(extras, ',');
-  std::uint16_t first = static_cast<std::uint16_t>(g_grid.column_count - count + 1);
-  for (std::uint16_t i = 1; i <= count; ++i) {
-    StackMark mark = work_stack_mark();
-    StringValue item = text_trim(list_item(extras, ',', i), trim::both);
-    std::string name(sv_view(item));
-    work_stack_release(mark);
-    std::string::size_type brace = name.find('{');
-    if (brace != std::string::npos) name.erase(brace);
-    if (name == field) return static_cast<std::uint16_t>(first + i - 1);
-  }
+// The grid column linked to a field of the ticket file (0 when none is).
+std::uint16_t column_of(const char* field) {
+  std::uint16_t number = g_ticket_file ? field_number_by_name(g_ticket_file, sv(field)) : 0xFFFF;
+  for (std::uint16_t c = 1; number != 0xFFFF && c <= g_grid.column_count; ++c)
+    if (g_grid.links[c - 1] == number) return c;
   return 0;
+}
+
+// After a line move or deletion: the current line in the screen fields, or all of them cleared.
+ResultCode show_current_line() {
+  if (g_grid.current_line >= 1 && g_grid.current_line <= g_grid.line_count) return grid_line_to_screen(&g_grid);
+  return refresh_all_fields(field_op::clear, 1, -1);
 }
 
 StringValue cell(std::uint16_t line, std::uint16_t column) {
@@ -74,12 +77,12 @@ ResultCode open_ticket(WindowHandle window) {
   std::int16_t capacity = parameter_int(param::maxlin, 0);
   std::uint16_t width = 0;
   g_relations_mark = env_count(kUpdateRelationGroup);
-  ResultCode code = grid_build(&g_grid, 0, 0, sv(""), extras, capacity > 0 ? static_cast<std::uint16_t>(capacity) : 100,
-                               0, &width);
+  std::uint16_t fields = screen_field_count();
+  ResultCode code = grid_build(&g_grid, fields >= 2 ? 2 : 0, fields, sv(""), extras,
+                               capacity > 0 ? static_cast<std::uint16_t>(capacity) : 100, 0, &width);
   if (code) return work_stack_release(mark), code;
   g_grid_open = true;
-  g_amount_column = column_of(extras, kTicketAmountField);
-  g_description_column = column_of(extras, kTicketDescriptionField);
+  g_amount_column = column_of(kTicketAmountField);
   StringValue relations = current_parameter(param::relopt, 0);
   if (string_value_code(relations)) relations = sv("");
   if (g_ticket_file && sv_view(text_trim(relations, trim::both)) != "NONE") {
@@ -129,10 +132,12 @@ void refresh_ticket_view() {
     ui_send_message(list, lb::reset_content, 0, 0);
     for (std::uint16_t line = 1; line <= g_grid.line_count; ++line) {
       std::string row;
-      // The line's cells without their padding, so that a narrow list still shows the amounts.
+      // The cells the ticket file keeps, without their padding, so that a narrow list still shows
+      // the amounts (the display fields' columns are on screen already).
       for (std::uint16_t c = 1; c <= g_grid.column_count; ++c) {
+        if (!g_grid.links[c - 1]) continue;
         StackMark cell_mark = work_stack_mark();
-        if (c > 1) row += "  ";
+        if (!row.empty()) row += "  ";
         row += sv_view(text_trim(cell(line, c), trim::both));
         work_stack_release(cell_mark);
       }
@@ -141,13 +146,9 @@ void refresh_ticket_view() {
     std::uint16_t current = g_grid.current_line;
     ui_send_message(list, lb::set_cur_sel, current >= 1 && current <= g_grid.line_count ? current - 1 : -1, 0);
   }
-  StringValue total = number_format(ticket_total(), number_precision());
-  StringValue shown_total = display_value(kTotalFieldType, total, kTotalFieldWidth);
-  // A total too wide for the field's mask is shown whole, without the mask.
-  if (string_value_code(shown_total)) shown_total = total;
-  set_display_field_text(1, g_grid.line_count ? shown_total : sv(""));
-  std::uint16_t shown = g_grid.current_line <= g_grid.line_count ? g_grid.current_line : g_grid.line_count;
-  set_display_field_text(3, shown ? text_trim(cell(shown, g_description_column), trim::both) : sv(""));
+  // Display field 1 shows what the block computes for it (TOTAL#), empty while there are no lines.
+  ticket_total();
+  refresh_fields(g_grid.line_count ? field_op::computed | field_op::force : field_op::clear | field_op::force, sv("1"));
   work_stack_release(mark);
 }
 
@@ -184,19 +185,10 @@ ResultCode sell_article_code(StringValue code) {
   }
   // A new line starts from a blank ticket record.
   ResultCode result = clear_record(g_ticket_file, 0);
-  // The quantity is the number keyed on the numeric pad, 1 when none.
-  StringValue keyed = display_field_text(2);
-  StringValue quantity = keyed.length ? amount_text(keyed) : sv("1");
-  if (!result) result = string_value_code(quantity);
-  if (!result) {
-    std::string assignment = "QTY#=" + std::string(sv_view(quantity));
-    result = expression_execute(sv(assignment));
-  }
   if (!result) result = run_amount_prompts();
-  if (!result) {
-    StringValue statements = current_parameter(param::assign, 0);
-    if (!string_value_code(statements) && statements.length) result = expression_execute(statements);
-  }
+  // The line's fields take their values from the block's ASSIGN$ (the quantity from what was keyed
+  // into display field 2), are shown and written into the ticket record.
+  if (!result) result = refresh_all_fields(field_op::recompute, 2, -1);
   if (!result) result = grid_set_current_line(&g_grid, static_cast<std::uint16_t>(g_grid.line_count + 1));
   if (!result) result = screen_to_grid_line(&g_grid);
   if (result >= 128) grid_set_current_line(&g_grid, g_grid.line_count);
@@ -211,8 +203,9 @@ ResultCode move_ticket_line(std::int16_t step) {
   if (step < 0 && line >= 2) --line;
   else if (step > 0 && line < g_grid.line_count) ++line;
   ResultCode code = grid_set_current_line(&g_grid, line);
+  if (!code) code = show_current_line();
   refresh_ticket_view();
-  return code;
+  return code >= 128 ? code : 0;
 }
 
 ResultCode delete_ticket_line() {
@@ -228,6 +221,7 @@ ResultCode delete_ticket_line() {
   ResultCode code = string_value_code(option) ? 0 : grid_conditional_lines(-1, &g_grid, option);
   if (!code && g_grid.line_count < before && g_grid.current_line > g_grid.line_count)
     grid_set_current_line(&g_grid, g_grid.line_count);
+  if (code < 128) code = show_current_line();
   refresh_ticket_view();
   work_stack_release(mark);
   return code >= 128 ? code : 0;
@@ -238,7 +232,7 @@ void clear_ticket() {
   state_word_set(sysvar::lnum, 0);
   state_word_set(sysvar::llst, 0);
   StackMark mark = work_stack_mark();
-  for (std::uint16_t field = 1; field <= 3; ++field) set_display_field_text(field, sv(""));
+  if (till_window()) refresh_all_fields(field_op::clear | field_op::write_record, 1, -1);
   work_stack_release(mark);
   refresh_ticket_view();
 }

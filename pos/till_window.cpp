@@ -1,5 +1,7 @@
 // The till window. Owns: the window handle, the one brush answered to the last control-colour
-// message, the program block pushed on the option stack while the window lives, and its form.
+// message, the program block pushed on the option stack while the window lives, and its form: the
+// screen of the program block (its screen fields from the program's screen file, their variables
+// FD$, their expressions ASSIGN$, its scanner rules), whose fields 1 to 3 are the display fields.
 // Invariants: at most one brush is held; the program block and the form are released when the
 // window's loop ends, on every path. A build failure destroys what was built and returns its code.
 #include "pos/till_window.h"
@@ -23,8 +25,15 @@
 #include "runtime/expr/variables.h"
 #include "runtime/mant/option_stack.h"
 #include "runtime/mant/program_file.h"
+#include "runtime/mant/scanner_input.h"
+#include "runtime/data/data_file.h"
+#include "runtime/data/dictionary.h"
 #include "runtime/data/program_params.h"
+#include "runtime/screens/field_definition.h"
+#include "runtime/screens/form_fields.h"
 #include "runtime/screens/form_table.h"
+#include "runtime/screens/screen_build.h"
+#include "runtime/screens/screen_file.h"
 #include "runtime/startup/app_identity.h"
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
@@ -48,12 +57,13 @@
 
 namespace {
 constexpr std::uint16_t kPrinterCompatibility = 0x80;
-constexpr std::uint16_t kColourAttributes = 128;
 constexpr std::int16_t kTotalColour = 4;
-// Widths in characters of the three display fields: total, amount keyed, line description.
-constexpr std::uint16_t kDisplayWidths[3] = {kTotalFieldWidth, 10, 24};
+constexpr std::uint16_t kDisplayFields = 3;
 
 WindowHandle g_window = 0;
+std::uint16_t g_form = kNoForm;
+// A scanned code is being applied: the field action of a scanner rule sells the code it stored.
+bool g_scanning = false;
 GfxBrush g_brush = 0;
 bool g_fixed_size = false;
 bool g_print_layout = false;
@@ -123,11 +133,18 @@ std::int32_t control_colour(WindowHandle window, std::uint16_t id) {
   return colour_from_index(register_control_colour(window, id, -1));
 }
 
-// One display field: a static text in "Courier New" of the given cell, with its colour.
+// Width in characters of screen field n of the till's screen (1 when it has none).
+std::int32_t display_width(std::uint16_t field) {
+  const FieldRecord* record = field_record(field);
+  return record && record->display_width ? record->display_width : 1;
+}
+
+// One display field: the control of screen field n, a static text in "Courier New" of the given
+// cell, with its colour.
 void create_display_field(WindowHandle window, std::uint16_t field, std::int32_t x, std::int32_t y,
                           std::int32_t cell_width, std::int32_t cell_height, std::int16_t colour) {
-  std::uint16_t id = static_cast<std::uint16_t>(kFirstDisplayField + field - 1);
-  std::int32_t width = cell_width * kDisplayWidths[field - 1];
+  std::uint16_t id = field_control_id(field);
+  std::int32_t width = cell_width * display_width(field);
   WindowHandle control = ui_create_window(0, "STATIC", "", ws::child | ws::visible | ws::border | ss::right, x, y,
                                           width, cell_height, window, id, nullptr);
   if (!control) return;
@@ -141,13 +158,14 @@ void create_display_field(WindowHandle window, std::uint16_t field, std::int32_t
 }
 
 void create_display_fields(WindowHandle window, const TillLayout& l) {
-  std::int32_t total_height = l.total_font_height, total_width = l.panel_width / kDisplayWidths[0];
+  if (screen_field_count() < kDisplayFields) return;
+  std::int32_t total_height = l.total_font_height, total_width = l.panel_width / display_width(1);
   create_display_field(window, 1, l.panel_left, total_height / 4, total_width, total_height, kTotalColour);
   std::int32_t detail_height = l.detail_font_height;
-  std::int32_t detail_width = l.panel_width / (kDisplayWidths[1] + kDisplayWidths[2] + 2);
+  std::int32_t detail_width = l.panel_width / (display_width(2) + display_width(3) + 2);
   std::int32_t y = total_height * 3 / 2 + detail_height / 4;
   create_display_field(window, 2, l.panel_left, y, detail_width, detail_height, 0);
-  create_display_field(window, 3, l.panel_left + detail_width * (kDisplayWidths[1] + 1), y, detail_width,
+  create_display_field(window, 3, l.panel_left + detail_width * (display_width(2) + 1), y, detail_width,
                        detail_height, 0);
 }
 
@@ -185,6 +203,57 @@ ResultCode open_program_block(StringValue descriptor, bool* pushed) {
   work_stack_release(mark);
   return code;
 }
+
+// The screen of the program block (its fields from the program's screen file) as the till window's
+// form; the first field of its editing order (EDIT$) is the current field, the one that scanned codes
+// go to. 0 or the failing code.
+ResultCode open_till_screen(StringValue descriptor) {
+  StackMark mark = work_stack_mark();
+  StringValue program = text_trim(list_item(descriptor, ',', 1), trim::both);
+  std::uint16_t block = static_cast<std::uint16_t>(list_item_int(descriptor, ',', 2));
+  StringValue key = string_value_format(11, "%.*s%u", program.length, program.pointer, static_cast<unsigned>(block));
+  ResultCode code = string_value_code(key);
+  if (!code) code = open_program_screen(program, key, block, 0, sv(""));
+  work_stack_release(mark);
+  if (code) return code;
+  g_form = current_form();
+  std::uint16_t first = 0, order = 0xFFFF;
+  for (std::uint16_t n = 1; n <= screen_field_count(); ++n) {
+    const FieldRecord* record = field_record(n);
+    if (record && (record->flags & field_flag::editable) && record->edit_order < order) {
+      first = n;
+      order = record->edit_order;
+    }
+  }
+  if (FormInstance* form = form_get(g_form)) form->current_field = first;
+  return 0;
+}
+
+// A code read by a barcode reader: _SCAN$, and the block's scanner rules for the current field.
+void apply_scanner_rules() {
+  StackMark mark = work_stack_mark();
+  g_scanning = true;
+  scanner_input(-1);
+  g_scanning = false;
+  // The rules may have searched the articles by another key; the pages read them by key 1.
+  std::uint16_t articles = file_number_by_name(sv(kArticleFile));
+  if (articles && data_file_is_open(articles)) set_current_key(articles, 1);
+  variable_read_value(sv("_SCAN$"));
+  work_stack_release(mark);
+}
+
+// The field action of a scanner rule that stored a value in the current field: the article whose
+// code the field now holds is sold, and display field 2 is cleared as after a touch.
+ResultCode sell_scanned_field() {
+  const FormInstance* form = form_get(g_form);
+  if (!form || !form->current_field) return 0;
+  StackMark mark = work_stack_mark();
+  StringValue code = field_text(form->current_field);
+  ResultCode result = string_value_code(code) || !code.length ? 0 : sell_article_code(code);
+  if (result < 128) result = set_display_field_text(2, sv(""));
+  work_stack_release(mark);
+  return result;
+}
 }  // namespace
 
 void set_print_layout(bool on) { g_print_layout = on; }
@@ -207,14 +276,18 @@ void capture_scanner_input_of_children(WindowHandle window) {
 
 void register_total_colour(WindowHandle window) { register_control_colour(window, kFirstDisplayField, kTotalColour); }
 
+std::uint16_t till_form() { return g_window ? g_form : kNoForm; }
+
 StringValue display_field_text(std::uint16_t field) {
-  if (!g_window) return work_stack_push(sv("")) ? string_value_error(rc::out_of_memory) : work_stack_top();
-  return get_control_text(g_window, static_cast<std::uint16_t>(kFirstDisplayField + field - 1), -1);
+  if (!g_window || g_form == kNoForm) return work_stack_push(sv("")) ? string_value_error(rc::out_of_memory) : work_stack_top();
+  switch_form(static_cast<std::int16_t>(g_form));
+  return field_text(field);
 }
 
 ResultCode set_display_field_text(std::uint16_t field, StringValue text) {
-  if (!g_window) return 0;
-  return set_control_text(g_window, static_cast<std::uint16_t>(kFirstDisplayField + field - 1), text);
+  if (!g_window || g_form == kNoForm) return 0;
+  switch_form(static_cast<std::int16_t>(g_form));
+  return set_field_value(field_op::force, field, text);
 }
 
 ResultCode disconnect_till() {
@@ -232,6 +305,7 @@ ResultCode disconnect_till() {
 
 ResultCode till_screen_action(ActionCode code) {
   std::uint8_t argument = action_argument(code);
+  if (g_form != kNoForm) switch_form(static_cast<std::int16_t>(g_form));
   switch (action_of(code)) {
     case action::cancel:
     case action::close_request:
@@ -239,8 +313,10 @@ ResultCode till_screen_action(ActionCode code) {
       disconnect_till();
       return 1;
     case action::captured:
-      scanned_code();
+      apply_scanner_rules();
       return 0;
+    case action::next_field:
+      return g_scanning ? sell_scanned_field() : 0;
     case action::maintenance:
     case action::function_button: {
       ResultCode result = action_of(code) == action::maintenance ? function_key(argument) : sell_article(argument);
@@ -340,11 +416,7 @@ ResultCode build_main_window(StringValue descriptor) {
   bool pushed = false;
   ResultCode code = open_program_block(descriptor, &pushed);
   if (!code) code = string_value_code(article_button_list(0));
-  std::uint16_t form = kNoForm;
-  if (!code) {
-    form = form_create(screen_record_create(kColourAttributes, 0), window);
-    if (form == kNoForm) code = rc::out_of_memory;
-  }
+  if (!code) code = open_till_screen(descriptor);
   if (!code) {
     // The window joins its form when it first gets the focus, which raises action 95.
     set_form_action_handler(till_screen_action, nullptr, nullptr);
@@ -365,7 +437,8 @@ ResultCode build_main_window(StringValue descriptor) {
   g_window = 0;
   close_ticket_grid();
   message_box_set_main_window(0);
-  if (form != kNoForm) close_form(static_cast<std::int16_t>(form));
+  if (g_form != kNoForm && form_get(g_form)) close_form(static_cast<std::int16_t>(g_form));
+  g_form = kNoForm;
   if (pushed) drop_parameter_block();
   work_stack_release(mark);
   return code;

@@ -25,9 +25,12 @@ LResult till_window_procedure(WindowHandle window, std::uint32_t message, WParam
 bool till_paint_message(WindowHandle window, std::uint32_t message, WParam wparam, LParam lparam, LResult* result);
 // The buttons and list of the till take a barcode reader's characters (its sequences raise action 24).
 void capture_scanner_input_of_children(WindowHandle window);
-// The text of display field n (1..3) as a work-stack text; empty without the window.
+// The till window's form (its program block's screen), kNoForm without the window.
+std::uint16_t till_form();
+// The text of display field n (1..3, screen field n of the till's screen) as a work-stack text;
+// empty without the window.
 StringValue display_field_text(std::uint16_t field);
-// Shows a text in display field n (1..3).
+// Sets display field n (1..3) to a text through the field layer (formatted by its mask).
 ResultCode set_display_field_text(std::uint16_t field, StringValue text);
 // Gives display field 1 its colour 4 again.
 void register_total_colour(WindowHandle window);

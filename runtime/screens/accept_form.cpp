@@ -281,10 +281,15 @@ ResultCode open_form(StringValue title, StringValue definition, std::uint16_t fl
 }
 
 AcceptResult accept_form(StringValue title, StringValue definition, bool collect) {
+  return accept_form_using(title, definition, collect, nullptr, nullptr);
+}
+
+AcceptResult accept_form_using(StringValue title, StringValue definition, bool collect, ScreenActionHandler handler,
+                               AcceptPrepare prepare) {
   AcceptResult result{0, sv(""), sv(""), 0};
   WindowHandle caller = top_window();
   std::int16_t edited_field = state_word_get(sysvar::cur_ed_fld);
-  ResultCode code = open_form(title, definition, form_open::own_grid, 0, nullptr);
+  ResultCode code = open_form(title, definition, form_open::own_grid, 0, handler);
   if (code) {
     result.code = code;
     result.exit_class = static_cast<std::uint16_t>(state_word_get(sysvar::last_key));
@@ -293,6 +298,15 @@ AcceptResult accept_form(StringValue title, StringValue definition, bool collect
   std::uint16_t form = current_form();
   FormInstance* instance = form_get(form);
   WindowHandle window = instance ? instance->window : 0;
+  if (prepare) {
+    code = prepare(window);
+    if (code) {
+      abandon_form(form, window, caller);
+      state_word_set(sysvar::cur_ed_fld, edited_field);
+      result.code = code;
+      return result;
+    }
+  }
   run_window_loop(window);
   if (window && ui_is_window(window)) ui_destroy_window(window);
   if (caller && ui_is_window(caller)) enable_and_focus(caller);

@@ -35,6 +35,14 @@ constexpr std::uint16_t last_values = 7;  // (9, 7) the values last confirmed fo
 // (or an exit class other than 0) the values are assigned and the form is closed; otherwise a form
 // confirmed with exit class 0 stays the current form for the caller, who reads and closes it.
 AcceptResult accept_form(StringValue title, StringValue definition, bool collect);
+// Called by accept_form_using once the form is built, before it runs, with the form's window: adds
+// controls of the caller's own (a keypad). 0 lets the form run; another code ends it unrun.
+using AcceptPrepare = ResultCode (*)(WindowHandle window);
+// accept_form with the form's own screen action handler (null: the default handling) and a preparation
+// step (null: none). A preparation that fails closes the form and destroys its window; its code is the
+// result code.
+AcceptResult accept_form_using(StringValue title, StringValue definition, bool collect, ScreenActionHandler handler,
+                               AcceptPrepare prepare);
 // Called by accept_form_then with the exit key class; its answer becomes the result code.
 using AcceptContinuation = ResultCode (*)(std::uint16_t exit_class);
 // accept_form without collect; on 0 or 122 with a continuation the definition is pushed onto

@@ -159,11 +159,11 @@ void queue_refused_sale() {
   ui_driver_wait_top("Alerta de Mensaje Fatal");
   if (g_screenshot) ui_driver_screenshot(g_screenshot);
   ui_driver_key(vk::enter, 0);
-  ui_driver_expect_text(2000, "      2,80");  // the ticket is still there, whole
+  ui_driver_expect_text(2000, "2,80");  // the ticket is still there, whole
   ui_driver_click_caption("cta");      // still refused: reported again
   ui_driver_wait_top("Alerta de Mensaje Fatal");
   ui_driver_key(vk::enter, 0);
-  ui_driver_expect_text(2000, "      2,80");
+  ui_driver_expect_text(2000, "2,80");
   ui_driver_call(g_unblock, nullptr);
   ui_driver_click_caption("cta");  // now it is stored
   ui_driver_expect_text(2000, "");
@@ -326,7 +326,7 @@ TEST_F(FullDisk, TheRegisterLogNeverHoldsHalfATicket) {
       ui_driver_click_caption("cta");
       ui_driver_wait_top("Alerta de Mensaje Fatal");
       ui_driver_key(vk::enter, 0);
-      ui_driver_expect_text(2000, "      1,30");
+      ui_driver_expect_text(2000, "1,30");
       ui_driver_call(lift_limit, nullptr);
       ui_driver_click_caption("cta");
       ui_driver_expect_text(2000, "");

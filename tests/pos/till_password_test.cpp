@@ -74,8 +74,8 @@ TEST_F(TillPassword, TheEnglishMessageFileCoversTheTillsMessagesToo) {
   EXPECT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0");
   ASSERT_EQ(Till("click \"adm\"\nwait \"Administration Menu\"\nclick \"Cancel\"\n", &err), 0) << err;
   // The total is shown through its money mask with the language's decimal separator.
-  ASSERT_EQ(Till("click \"Barra de pan\"\nexpect #2000 \"      1.10\"\nclick \"3\"\nclick \"Baguette\"\n"
-                 "expect #2000 \"      5.00\"\n",
+  ASSERT_EQ(Till("click \"Barra de pan\"\nexpect #2000 \"1.10\"\nclick \"3\"\nclick \"Baguette\"\n"
+                 "expect #2000 \"5.00\"\n",
                  &err),
             0)
       << err;
