@@ -17,6 +17,7 @@
 #include "runtime/core/work_stack.h"
 #include "runtime/data/program_params.h"
 #include "runtime/expr/expression_evaluate.h"
+#include "runtime/expr/locale_format.h"
 #include "runtime/expr/number_format.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
@@ -37,6 +38,11 @@ constexpr std::int16_t kPopupColourEntries = 16;
 
 std::uint16_t g_weight = 0;
 WindowProcedure g_form_procedure = nullptr;
+WindowProcedure g_edit_procedure = nullptr;
+// What was typed into the field on a keyboard since the keypad last wrote it: that text, not what
+// the field's mask made of it, is the entered amount (so that a text that is no number is refused).
+bool g_typed = false;
+std::string g_typed_text;
 
 std::string caption_of(std::uint8_t index) {
   StackMark mark = work_stack_mark();
@@ -54,11 +60,26 @@ LResult popup_procedure(WindowHandle window, std::uint32_t message, WParam wpara
   return ui_call_procedure(g_form_procedure, window, message, wparam, lparam);
 }
 
+// The field's input control: remembers what a keyboard types into it.
+LResult amount_edit_procedure(WindowHandle control, std::uint32_t message, WParam wparam, LParam lparam) {
+  LResult result = ui_call_procedure(g_edit_procedure, control, message, wparam, lparam);
+  if (message == msg::character && (wparam >= 0x20 || wparam == 0x08)) {
+    StackMark mark = work_stack_mark();
+    StringValue text = get_control_text(ui_get_parent(control), ui_get_id(control), -1);
+    g_typed_text = string_value_code(text) ? std::string() : std::string(sv_view(text));
+    g_typed = true;
+    work_stack_release(mark);
+  }
+  return result;
+}
+
 // Lays the keypad out under the field: left margin one character width, top and bottom margins two
 // lines, three columns of square keys three character widths wide, identifiers from 3600.
 ResultCode add_keypad(WindowHandle window) {
   if (!window) return rc::control_error;
   g_form_procedure = ui_set_procedure(window, popup_procedure);
+  if (WindowHandle edit = ui_get_item(window, field_control_id(kAmountField)))
+    g_edit_procedure = ui_set_procedure(edit, amount_edit_procedure);
   CellSize cell = get_cell_size();
   TextGrid active = get_text_grid();
   set_grid_margins(static_cast<std::int16_t>(cell.width), static_cast<std::int16_t>(cell.height * 2),
@@ -121,6 +142,7 @@ ResultCode amount_keypad_action(ActionCode code) {
   // Shown as the number's own text, stored as it is shown (no mask), so that confirming takes it.
   ResultCode result = string_value_code(shown);
   if (!result) result = set_field_value(field_op::clear | field_op::force, kAmountField, shown);
+  g_typed = false;
   work_stack_release(mark);
   if (result >= 128) return result;
   // Then the form's own handling (which gives the field the focus again).
@@ -137,6 +159,7 @@ AmountAnswer ask_amount(StringValue prompt, std::int16_t font_scale) {
     push_screen_font(static_cast<std::int16_t>(saved.height * font_scale / 100),
                      static_cast<std::int16_t>(saved.width * font_scale / 100), saved.weight, sv(saved.face));
   g_weight = 0;
+  g_typed = false;
   StackMark mark = work_stack_mark();
   // The keypad's colours need a colour table: MAX_IDS_ATTR, which the definition does not give, is
   // read from its variable while the form is built.
@@ -147,7 +170,13 @@ AmountAnswer ask_amount(StringValue prompt, std::int16_t font_scale) {
   AcceptResult result = accept_form_using(prompt, sv(kAmountDefinition), true, amount_keypad_action, add_keypad);
   variable_assign_integer(sv(kAttributeCountVariable), before);
   AmountAnswer answer{result.code, ""};
-  if (result.code == 0) {
+  if (result.code == 0 && g_typed) {
+    // Typed on a keyboard: the text itself, with the locale's decimal separator read as ".".
+    answer.text = g_typed_text;
+    char decimal = locale_decimal_separator();
+    for (char& c : answer.text)
+      if (c == decimal) c = '.';
+  } else if (result.code == 0) {
     StringValue value = text_trim(text_unquote(text_trim(list_item(result.values, ',', 1), trim::both)), trim::both);
     if (!string_value_code(value)) answer.text = std::string(sv_view(value));
   }
@@ -155,6 +184,9 @@ AmountAnswer ask_amount(StringValue prompt, std::int16_t font_scale) {
   if (scaled) pop_screen_font(saved.height, saved.width);
   g_weight = 0;
   g_form_procedure = nullptr;
+  g_edit_procedure = nullptr;
+  g_typed = false;
+  g_typed_text.clear();
   state_word_set(sysvar::cur_ed_fld, edited);
   if (till_form != kNoForm) switch_form(static_cast<std::int16_t>(till_form));
   return answer;

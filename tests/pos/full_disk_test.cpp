@@ -29,6 +29,7 @@
 #include "runtime/start/runtime_start.h"
 #include "runtime/win/text_grid.h"
 #include "tests/pos/shop_folder.h"
+#include "tests/pos/till_in_process.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
@@ -81,34 +82,7 @@ void close_till(void*) {
   ui_destroy_window(window);
 }
 
-// Runs the till in the current folder with the steps queued; the driver's failure or "".
-std::string run_till(void (*queue)()) {
-  UiConfig config{};
-  config.display = DisplayKind::headless;
-  config.width = 1024;
-  config.height = 768;
-  config.title = kPosDescription;
-  if (!ui_init(config)) return "no headless display";
-  queue();
-  pool_configure(kPosStackSize, 0xFFFF);
-  set_text_grid(kPosGridColumns, kPosGridRows, true);
-  set_grid_margins(0, 0, 0, 0);
-  if (pool_init() != 0) return "no pool";
-  pos_install_hooks();
-  const char* argv[] = {"tallyra"};
-  ResultCode code = runtime_start(nullptr, 1, sv(""), argv, sv(kPosIdentifier), sv(kPosDescription), kPosStartOptions,
-                                  pos_application_event);
-  ResultCode main_result = code == 0 ? build_main_window(sv(kPosMainWindow)) : code;
-  pos_application_event(3);
-  ResultCode shutdown = runtime_shutdown();
-  std::string failure = ui_driver_failure();
-  ui_driver_reset();
-  ui_shutdown();
-  if (code) return "the till did not start: " + std::to_string(code);
-  if (!failure.empty()) return failure;
-  if (shutdown != 0) return "a pool block of owner " + std::to_string(shutdown) + " was left";
-  return main_result < 128 ? "" : "the till ended with " + std::to_string(main_result);
-}
+std::string run_till(void (*queue)()) { return run_till_queued(queue); }
 
 void sell_coffee() {
   ui_driver_click_caption("Cafe con leche");
