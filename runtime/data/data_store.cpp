@@ -107,7 +107,7 @@ void data_store_stop() {
 
 bool data_store_on_server() { return data_file_backend() != nullptr && data_file_backend() == sql_data_file_backend(); }
 
-bool data_unit_open() { return data_store_on_server() && sql_database() && sql_in_transaction(sql_database()); }
+bool data_unit_open() { return data_store_on_server() && sql_database_unit_open(); }
 
 ResultCode data_unit_run(StringValue token, DataUnit unit, void* context, bool* already) {
   if (already) *already = false;

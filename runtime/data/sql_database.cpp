@@ -1,7 +1,9 @@
 // Owns the process's database connection (one SqlConnection, made on first use). The settings
 // are read from entry 0, 11 at each connect, so a changed configuration takes effect at the next
 // connect; the password is copied only into the connection (platform/sql wipes it when freed).
-// A lost connection leaves the record in place: the next sql_database_connect tries again.
+// A lost connection leaves the record in place: the next sql_database_connect tries again, except
+// while a unit is open (the flag set by sql_transaction_run): its statements then fail until the
+// unit has ended.
 #include "runtime/data/sql_database.h"
 
 #include <cstdlib>
@@ -23,6 +25,7 @@ namespace {
 SqlConnection* g_connection = nullptr;
 SqlLostHandler g_lost_handler = nullptr;
 SqlSessionHook g_session_hook = nullptr;
+bool g_unit_open = false;
 
 // Item n of entry 0, 11, trimmed and unquoted.
 std::string setting(std::uint16_t item) {
@@ -102,8 +105,10 @@ ResultCode sql_database_run(const char* statement, int count, const SqlText* par
   if (lost) *lost = false;
   SqlLostHandler handler = g_lost_handler ? g_lost_handler : sql_lost_ask;
   for (std::uint16_t attempt = 1;; ++attempt) {
-    const bool in_transaction = g_connection && sql_in_transaction(g_connection);
-    ResultCode code = sql_database_connect();
+    // Inside a unit a gone session is not replaced here: what the unit stored went with it, so
+    // the statement fails and the unit's own loop runs the whole unit again.
+    const bool in_transaction = g_unit_open || (g_connection && sql_in_transaction(g_connection));
+    ResultCode code = g_unit_open && !sql_database() ? failure(origin::sql_connect) : sql_database_connect();
     if (code == 0) {
       int status = sql_run(g_connection, statement, count, parameters, out);
       if (status == sql_status::ok) return 0;
@@ -150,6 +155,9 @@ bool sql_lost_ask(std::uint16_t, StringValue reason) {
 }
 
 void sql_database_set_session_hook(SqlSessionHook hook) { g_session_hook = hook; }
+
+void sql_database_set_unit_open(bool open) { g_unit_open = open; }
+bool sql_database_unit_open() { return g_unit_open; }
 
 void sql_database_close() {
   if (g_session_hook && g_connection) g_session_hook(false);

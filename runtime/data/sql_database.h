@@ -25,7 +25,9 @@ SqlConnection* sql_database();
 // When the connection is lost or refused the lost handler is asked, and while it says so the
 // statement is run again on a new connection; but a statement inside a transaction is not: the
 // server has undone the transaction, so the caller runs its whole transaction again (nothing is
-// stored twice). lost (when given) tells whether the failure was the connection going.
+// stored twice); while a unit is open (sql_database_set_unit_open) a gone connection fails the
+// statement at once, without a new connection or a question. lost (when given) tells whether the
+// failure was the connection going.
 ResultCode sql_database_run(const char* statement, int count, const SqlText* parameters, SqlResult** out,
                             bool* lost = nullptr);
 // What to do when the connection is lost or refused: true to connect and try again. attempt counts
@@ -41,6 +43,10 @@ bool sql_database_ask_lost(std::uint16_t attempt);
 // violation, duplicate table or duplicate type is waited out (the winner's table is seen once
 // it commits). 0 or 162.
 ResultCode sql_database_create(const char* statement);
+// Whether a unit of work is open (set by sql_transaction_run between its BEGIN and its end): its
+// statements belong to its transaction even once the connection has gone.
+void sql_database_set_unit_open(bool open);
+bool sql_database_unit_open();
 // Closes the connection (shutdown and tests).
 void sql_database_close();
 // Told about the server session: a new session after a lost one (true: what the old session held

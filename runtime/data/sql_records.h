@@ -24,7 +24,10 @@ ResultCode sql_record_insert(std::uint16_t file, const char* record, std::uint32
 ResultCode sql_record_update(std::uint16_t file, std::uint32_t number, const char* record);
 // Deletes row number; 1 when it was already gone.
 ResultCode sql_record_delete(std::uint16_t file, std::uint32_t number);
-// The record number at position (from 0) of key's order; 0, or 2 past the end.
+// The record number at position (from 0) of key's order; 0, or 2 past the end. Counted from the
+// start (OFFSET) on purpose: a position means the n-th record now, whatever other tills stored
+// meanwhile, and nothing walks a table by position (screens, grids and ranges step from the
+// current record by its key and number, which the key indexes serve); only checks ask for it.
 ResultCode sql_record_at(std::uint16_t file, std::uint16_t key, std::uint32_t position, std::uint32_t* number);
 // Rows of the table (the live records).
 ResultCode sql_record_count(std::uint16_t file, std::uint32_t* count);

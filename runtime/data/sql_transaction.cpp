@@ -19,8 +19,10 @@ constexpr int kContendedRuns = 20;
 
 bool connection_gone() { return sql_database() == nullptr; }
 
+// Ends the unit's transaction without storing anything of it.
 void undo() {
   if (!connection_gone()) sql_run(sql_database(), "ROLLBACK", 0, nullptr, nullptr);
+  sql_database_set_unit_open(false);
 }
 
 }  // namespace
@@ -34,6 +36,7 @@ ResultCode sql_transaction_run(StringValue token, SqlUnit unit, void* context, b
     // BEGIN outside a transaction: a loss there is retried by sql_database_run itself.
     ResultCode code = sql_database_run("BEGIN", 0, nullptr, nullptr);
     if (code) return code;
+    sql_database_set_unit_open(true);
     SqlResult* result = nullptr;
     code = sql_database_run("SELECT 1 FROM tallyra_units WHERE token = $1", 1, parameters, &result);
     if (code && std::strcmp(sql_error_state(sql_database()), "42P01") == 0) {
@@ -54,6 +57,7 @@ ResultCode sql_transaction_run(StringValue token, SqlUnit unit, void* context, b
     if (code == 0) code = unit(context);
     if (code == 0) code = sql_database_run("INSERT INTO tallyra_units (token) VALUES ($1)", 1, parameters, nullptr);
     if (code == 0) code = sql_database_run("COMMIT", 0, nullptr, nullptr);
+    sql_database_set_unit_open(false);
     if (code == 0) return 0;
     if (!connection_gone()) {
       // The unit's own failure (or the server's refusal): everything of it is undone. A unit that

@@ -121,6 +121,42 @@ TEST_F(DataStore, TillsSellingTheSameArticleAtOnceLoseNoCount) {
             std::to_string(1000 - kSold) + "/" + std::to_string(kSold));
 }
 
+// A unit whose session goes in the middle is run again whole on a new one: its later statements
+// never run on their own outside it.
+struct CutUnit {
+  int runs = 0;
+  std::vector<ResultCode> codes;  // per run: the insert after the cut
+};
+
+ResultCode insert_article(const char* code) {
+  clear_record(1, 0);
+  write_field(1, 1, sv(code));
+  return data_file_insert(1);
+}
+
+ResultCode cut_in_the_middle(void* context) {
+  CutUnit* unit = static_cast<CutUnit*>(context);
+  if (ResultCode code = insert_article("B1")) return code;
+  if (++unit->runs == 1) sql_database_run("SELECT pg_terminate_backend(pg_backend_pid())", 0, nullptr, nullptr);
+  ResultCode code = insert_article("B2");
+  unit->codes.push_back(code);
+  return code;
+}
+
+TEST_F(DataStore, AUnitCutInTheMiddleIsRunAgainWhole) {
+  sql_database_set_lost_handler(retry_lost);
+  CutUnit unit;
+  bool already = true;
+  ASSERT_EQ(data_unit_run(sv("cut 1"), cut_in_the_middle, &unit, &already), 0) << str(error_detail_text());
+  EXPECT_FALSE(already);
+  EXPECT_EQ(unit.runs, 2);
+  ASSERT_EQ(unit.codes.size(), 2u);
+  EXPECT_GE(unit.codes[0], 128) << "the insert after the cut fails instead of storing on its own";
+  EXPECT_EQ(unit.codes[1], 0);
+  EXPECT_EQ(Rows("SELECT string_agg(trim(\"CODE\"), ',' ORDER BY \"CODE\") FROM articulos"), "A1,B1,B2");
+  EXPECT_FALSE(data_unit_open());
+}
+
 TEST_F(DataStore, NumbersAreTakenOnceAndStartAgainWhenTheFileIsEmptied) {
   struct Step {
     char what;  // t take (from last), e empty the file
