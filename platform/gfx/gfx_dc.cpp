@@ -3,6 +3,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/gfx/gfx_internal.h"
 
 namespace {
@@ -37,8 +39,18 @@ GfxDc wrap_surface(cairo_surface_t* surface) {
   if (r->image) {
     r->width = cairo_image_surface_get_width(surface);
     r->height = cairo_image_surface_get_height(surface);
+    r->pixel_exact = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    r->state.clip = GfxRect{0, 0, r->width, r->height};
   }
   return dc;
+}
+
+// The clip a rectangle path gives in device pixels: cairo fills a rectangle given right to left or
+// bottom to top as the one between its edges.
+GfxRect device_clip(GfxRect rect, std::int32_t x, std::int32_t y) {
+  GfxRect r{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+            std::max(rect.top, rect.bottom)};
+  return GfxRect{r.left + x, r.top + y, r.right + x, r.bottom + y};
 }
 
 }  // namespace
@@ -101,6 +113,8 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
   double px = 0, py = 0;
   cairo_user_to_device(p->cr, &px, &py);
   std::int32_t pw = p->width, ph = p->height;
+  bool exact = p->pixel_exact;
+  std::int32_t ox = p->origin_x, oy = p->origin_y;
   GfxDc dc = wrap_surface(surface);
   if (!dc) return 0;
   GfxDcRecord* r = gfx_dc_record(dc);
@@ -110,6 +124,12 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
   cairo_rectangle(r->cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
   cairo_clip(r->cr);
   cairo_translate(r->cr, x, y);
+  r->pixel_exact = r->pixel_exact && exact;
+  if (r->pixel_exact) {
+    gfx_rect_intersect(device_clip(clip, ox, oy), r->state.clip, &r->state.clip);
+    r->origin_x = ox + x;
+    r->origin_y = oy + y;
+  }
   return dc;
 }
 
@@ -183,6 +203,9 @@ void gfx_clip_rect(GfxDc dc, GfxRect rect) {
   if (!r) return;
   cairo_rectangle(r->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   cairo_clip(r->cr);
+  if (r->pixel_exact) {
+    gfx_rect_intersect(device_clip(rect, r->origin_x, r->origin_y), r->state.clip, &r->state.clip);
+  }
 }
 
 void gfx_save(GfxDc dc) {

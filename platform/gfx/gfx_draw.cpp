@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/gfx_internal.h"
 
@@ -33,11 +34,45 @@ void rect_path(GfxDcRecord* r, GfxRect rect, double inset) {
                   rect.bottom - rect.top - 2 * inset);
 }
 
+// A solid fill of a whole-pixel rectangle on a pixel-exact image, written straight into its pixels:
+// the very values cairo would write (an opaque colour covers each pixel whole), without the cost of a
+// cairo fill, which dominates for the small rectangles windows fill by the hundred. False when the
+// context is not pixel-exact or its image cannot be written.
+bool fill_pixels(GfxDcRecord* r, GfxRect rect, GfxColour colour) {
+  if (!r->pixel_exact) return false;
+  GfxRect device{rect.left + r->origin_x, rect.top + r->origin_y, rect.right + r->origin_x, rect.bottom + r->origin_y};
+  GfxRect area;
+  if (!gfx_rect_intersect(device, r->state.clip, &area)) return true;
+  cairo_surface_flush(r->surface);
+  unsigned char* data = cairo_image_surface_get_data(r->surface);
+  if (!data) return false;
+  std::int32_t stride = cairo_image_surface_get_stride(r->surface);
+  const std::uint32_t pixel = 0xFF000000u | (static_cast<std::uint32_t>(gfx_red(colour)) << 16) |
+                              (static_cast<std::uint32_t>(gfx_green(colour)) << 8) | gfx_blue(colour);
+  // The first row pixel by pixel, doubling what is written; the other rows as copies of it.
+  std::size_t width = static_cast<std::size_t>(area.right - area.left);
+  auto* first = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(area.top) * stride) + area.left;
+  std::size_t done = std::min<std::size_t>(width, 8);
+  std::fill(first, first + done, pixel);
+  while (done < width) {
+    std::size_t step = std::min(done, width - done);
+    std::memcpy(first + done, first, step * sizeof(std::uint32_t));
+    done += step;
+  }
+  for (std::int32_t y = area.top + 1; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + area.left;
+    std::memcpy(row, first, width * sizeof(std::uint32_t));
+  }
+  cairo_surface_mark_dirty_rectangle(r->surface, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  return true;
+}
+
 }  // namespace
 
 void gfx_fill_rect(GfxDc dc, GfxRect rect, GfxColour colour) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || gfx_rect_empty(rect)) return;
+  if (fill_pixels(r, rect, colour)) return;
   gfx_source_colour(r->cr, colour);
   cairo_rectangle(r->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   cairo_fill(r->cr);
@@ -76,6 +111,16 @@ void gfx_round_rect(GfxDc dc, GfxRect rect, std::int32_t ellipse_width, std::int
   } else {
     cairo_t* cr = r->cr;
     cairo_new_sub_path(cr);
+    if (rx == ry) {
+      // Round corners: plain arcs, without a scaled space for each.
+      cairo_arc(cr, x + w - rx, y + ry, rx, -M_PI / 2, 0);
+      cairo_arc(cr, x + w - rx, y + h - ry, rx, 0, M_PI / 2);
+      cairo_arc(cr, x + rx, y + h - ry, rx, M_PI / 2, M_PI);
+      cairo_arc(cr, x + rx, y + ry, rx, M_PI, 3 * M_PI / 2);
+      cairo_close_path(cr);
+      fill_and_stroke(r);
+      return;
+    }
     cairo_save(cr);
     cairo_translate(cr, x + w - rx, y + ry);
     cairo_scale(cr, rx, ry);

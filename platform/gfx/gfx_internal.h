@@ -14,6 +14,7 @@ struct GfxSavedState {
   std::int32_t pen_width;
   GfxColour text, back;
   std::uint8_t back_mode;
+  GfxRect clip;  // device pixels; kept for contexts whose drawing is pixel-exact (see GfxDcRecord)
 };
 
 struct GfxDcRecord {
@@ -22,6 +23,10 @@ struct GfxDcRecord {
   cairo_t* cr = nullptr;
   std::int32_t width = 0, height = 0;  // image pixels, or page points of a PDF
   bool image = true;                   // false: a PDF document
+  // An RGB24 image whose user space is its pixels moved by (origin_x, origin_y) whole pixels, with
+  // state.clip the clip in effect: solid fills of whole-pixel rectangles are written directly.
+  bool pixel_exact = false;
+  std::int32_t origin_x = 0, origin_y = 0;
   GfxSavedState state{};
   std::vector<GfxSavedState> saved;
 };

@@ -186,6 +186,10 @@ void ui_draw_non_client(WindowHandle window) {
   if (!r || !top || !top->surface) return;
   r->nc_dirty = false;
   FrameLayout f = ui_frame_layout(r);
+  // A child without border, edges or scroll bars has no frame to draw (most controls of a pad).
+  if (!ui_is_top_level(r) && !(r->style & ws::border) && !(r->ex_style & (ws_ex::client_edge | ws_ex::static_edge)) &&
+      gfx_rect_empty(f.vbar) && gfx_rect_empty(f.hbar))
+    return;
   GfxRect outer = ui_rect_in_top_level(window);
   GfxRect clip = outer;
   if (r->parent) gfx_rect_intersect(clip, ui_visible_client_in_top_level(r->parent), &clip);

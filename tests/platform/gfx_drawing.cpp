@@ -177,6 +177,65 @@ TEST_F(GfxTest, PixelsContextWritesPng) {
   EXPECT_EQ(gfx_create_pixels_dc(pixels.data(), 40, 30, 100), 0);
 }
 
+// Filled rectangles are written straight into an image's pixels; cairo filling the same rectangle as a
+// path must leave the very same bytes, through sub-contexts, clips, saved states and edges cut off.
+TEST_F(GfxTest, FilledRectanglesLeaveTheBytesOfCairosOwnFill) {
+  struct Case {
+    std::int32_t x, y;  // the sub-context's origin (its clip: 70 x 50 from there)
+    GfxRect clip;       // clipped further inside a saved state (empty: not)
+    GfxRect fill;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0, 0, 0}, {-5, -5, 200, 200}},     // the whole image and beyond
+      {13, 7, {0, 0, 0, 0}, {3, 4, 9, 10}},         // a small one inside
+      {13, 7, {5, 5, 30, 20}, {0, 0, 70, 50}},      // clipped within the clip
+      {100, 60, {0, 0, 0, 0}, {-10, -10, 10, 10}},  // across the sub-context's corner
+      {40, 40, {20, 0, 10, 50}, {0, 0, 70, 50}},    // a clip given right to left
+      {40, 40, {20, 0, 20, 50}, {0, 0, 70, 50}},    // an empty clip: nothing
+  };
+  std::vector<std::uint32_t> direct(160 * 120, 0), cairo(160 * 120, 0);
+  GfxDc a = gfx_create_pixels_dc(direct.data(), 160, 120, 640);
+  GfxDc b = gfx_create_pixels_dc(cairo.data(), 160, 120, 640);
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  std::int32_t n = 0;
+  for (const Case& c : cases) {
+    for (std::int32_t level : {0, 1, 127, 128, 254, 255}) {
+      GfxColour colour = gfx_rgb(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(255 - level),
+                                 static_cast<std::uint8_t>((level * 7 + n) & 0xFF));
+      GfxBrush brush = gfx_create_brush(colour);
+      GfxDc sub_a = gfx_create_sub_dc(a, c.x, c.y, gfx_rect(c.x, c.y, c.x + 70, c.y + 50));
+      GfxDc sub_b = gfx_create_sub_dc(b, c.x, c.y, gfx_rect(c.x, c.y, c.x + 70, c.y + 50));
+      gfx_set_pen(sub_b, gfx_rgb(0, 0, 0), 0);  // a path filled by cairo, no outline
+      gfx_save(sub_a);
+      gfx_save(sub_b);
+      if (!(c.clip.left == 0 && c.clip.right == 0)) {
+        gfx_clip_rect(sub_a, c.clip);
+        gfx_clip_rect(sub_b, c.clip);
+      }
+      gfx_fill_rect(sub_a, c.fill, colour);
+      gfx_select_brush(sub_b, brush);
+      gfx_rectangle(sub_b, c.fill);
+      gfx_restore(sub_a);
+      gfx_restore(sub_b);
+      // After the restore the clip of the sub-context holds again.
+      gfx_fill_rect(sub_a, gfx_rect(60, 40, 90, 70), colour ^ 0x00FF00u);
+      GfxBrush other = gfx_create_brush(colour ^ 0x00FF00u);
+      gfx_select_brush(sub_b, other);
+      gfx_rectangle(sub_b, gfx_rect(60, 40, 90, 70));
+      gfx_delete_dc(sub_a);
+      gfx_delete_dc(sub_b);
+      gfx_delete_brush(other);
+      gfx_delete_brush(brush);
+      ASSERT_EQ(direct, cairo) << "case " << n << ", level " << level;
+    }
+    ++n;
+  }
+  EXPECT_NE(direct[0], 0u);  // something was drawn
+  gfx_delete_dc(a);
+  gfx_delete_dc(b);
+}
+
 TEST_F(GfxTest, PdfContextWritesPagesOfText) {
   std::string path = os("doc.pdf");
   GfxDc pdf = gfx_create_pdf_dc(path.c_str(), 595, 842);
