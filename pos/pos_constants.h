@@ -31,11 +31,6 @@ constexpr const char kArticleVat[] = "IVA{articulos}";
 constexpr unsigned short kFirstArticleButton = 3650;
 constexpr unsigned short kFirstFunctionKey = 3000;
 constexpr unsigned short kFirstNumericKey = 3600;
-constexpr unsigned short kFirstDisplayField = 2000;
-// The total (display field 1) is a money field: type 2 (two decimals) of 10 characters, shown
-// through its mask with the locale's separators ("      4,50" in Spanish).
-constexpr char kTotalFieldType = '2';
-constexpr unsigned short kTotalFieldWidth = 10;
 
 // Bits of _USER03, the till's state flags.
 namespace till_flag {
@@ -50,11 +45,10 @@ constexpr unsigned short period_closing = 32;
 constexpr unsigned short kPageListGroup = 10;
 constexpr unsigned short kButtonCodeGroup = 5;
 
-// The ticket: its lines list, the amount pop-up's keypad, and the ticket file's fields the till reads.
+// The ticket: its lines list, the amount pop-up's keypad, and the ticket file's field the till sums.
 constexpr unsigned short kTicketListId = 2990;
 constexpr const char kAmountKeys[] = "/#9,7,8,9,4,5,6,1,2,3,0,.,C";
 constexpr const char kTicketAmountField[] = "IMPORTE";
-constexpr const char kTicketDescriptionField[] = "DESCRIP";
 // The register log of closed tickets.
 constexpr const char kRegisterDevice[] = "tpregistry.log /LP=0";
 constexpr const char kRegisterTemplate[] = "TPREGISTRY.PDC";

@@ -28,7 +28,6 @@
 #include "runtime/data/record_buffer.h"
 #include "runtime/data/update_relations.h"
 #include "runtime/expr/expression_evaluate.h"
-#include "runtime/expr/field_display.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/screens/form_fields.h"

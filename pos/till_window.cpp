@@ -274,7 +274,7 @@ void capture_scanner_input_of_children(WindowHandle window) {
     if (ui_is_class(children[i], "BUTTON") || ui_is_class(children[i], "LISTBOX")) capture_scanner_input(children[i]);
 }
 
-void register_total_colour(WindowHandle window) { register_control_colour(window, kFirstDisplayField, kTotalColour); }
+void register_total_colour(WindowHandle window) { register_control_colour(window, field_control_id(1), kTotalColour); }
 
 std::uint16_t till_form() { return g_window ? g_form : kNoForm; }
 
