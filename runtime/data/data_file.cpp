@@ -513,6 +513,7 @@ ResultCode data_file_open(std::uint16_t file, std::uint16_t flags) {
   cb->index_path[index_path.length] = '\0';
 
   std::uint16_t mode = (flags & open_flag::read_only) ? (file_mode::read_only | file_mode::read_write) : file_mode::read_write;
+  mode |= file_mode::unbuffered;
   std::uint16_t channel = file_open(data_path, static_cast<std::uint16_t>(mode | file_mode::quiet));
   if (channel == rc::file_not_found && (flags & open_flag::read_only)) {
     std::uint16_t created = file_open(data_path, file_mode::read_write | file_mode::quiet);

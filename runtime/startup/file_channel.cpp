@@ -20,6 +20,7 @@ constexpr int kEndOfFileMark = 26;         // the old end-of-file byte (Ctrl-Z)
 struct Channel {
   FILE* stream;
   bool wrote_last;  // the last operation was a write: reposition before reading
+  bool unbuffered;  // opened with file_mode::unbuffered
 };
 
 struct ChannelTable {
@@ -32,9 +33,9 @@ ChannelTable g_table{};
 void ensure_table() {
   if (g_table.initialised) return;
   g_table.initialised = true;
-  g_table.channels[0] = Channel{stdin, false};
-  g_table.channels[1] = Channel{stdout, false};
-  g_table.channels[2] = Channel{stderr, false};
+  g_table.channels[0] = Channel{stdin, false, false};
+  g_table.channels[1] = Channel{stdout, false, false};
+  g_table.channels[2] = Channel{stderr, false, false};
 }
 
 FILE* stream_of(std::uint16_t channel) {
@@ -208,7 +209,9 @@ std::uint16_t file_open(StringValue name, std::uint16_t mode) {
     }
   }
   if (code || !stream) return open_failure(name, mode, rc::file_not_found);
-  g_table.channels[channel] = Channel{stream, false};
+  // Without a buffer a positioning call reads nothing ahead and a write is one system call.
+  if (mode & file_mode::unbuffered) std::setvbuf(stream, nullptr, _IONBF, 0);
+  g_table.channels[channel] = Channel{stream, false, (mode & file_mode::unbuffered) != 0};
   return channel;
 }
 
@@ -216,7 +219,7 @@ std::uint16_t file_close(std::uint16_t channel) {
   ensure_table();
   if (channel >= 3 && channel < kFileChannelCount && g_table.channels[channel].stream) {
     std::fclose(g_table.channels[channel].stream);
-    g_table.channels[channel] = Channel{nullptr, false};
+    g_table.channels[channel] = Channel{nullptr, false, false};
   }
   return channel;
 }
@@ -259,6 +262,12 @@ std::uint16_t file_write(std::uint16_t channel, FilePosition position, const cha
                                   : std::fseek(stream, static_cast<long>(position), SEEK_SET);
   if (seek != 0 && channel >= 3) return 0xFFFF;
   g_table.channels[channel].wrote_last = true;
+  if (g_table.channels[channel].unbuffered) {
+    // One system call for the whole record.
+    errno = 0;
+    if (std::fwrite(bytes, 1, length, stream) != length) return write_failed();
+    return length;
+  }
   char piece[kPiece];
   std::uint32_t done = 0;
   while (done < length) {

@@ -28,6 +28,8 @@ constexpr std::uint16_t read_write = 1;  // existing file read-write, created wh
 constexpr std::uint16_t create = 2;      // create or truncate, then read-write
 constexpr std::uint16_t append = 4;      // writes go to the end; reading allowed
 constexpr std::uint16_t read_only = 8;   // the file must exist
+constexpr std::uint16_t unbuffered = 0x40;  // no stream buffer: each read and write goes straight to the
+                                            // system at its position (files of fixed-length records)
 constexpr std::uint16_t quiet = 0x80;    // return the failure's code, record nothing
 }  // namespace file_mode
 

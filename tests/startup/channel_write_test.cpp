@@ -7,8 +7,11 @@ namespace {
 
 using ChannelWrite = ChannelTest;
 
-TEST_F(ChannelWrite, WritesAtPositionsAndAtTheEnd) {
-  std::uint16_t channel = open("Record.dat", file_mode::create);
+// Each runs with the stream's buffer and without it (file_mode::unbuffered, as data files open).
+class ChannelWriteModes : public ChannelTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(ChannelWriteModes, WritesAtPositionsAndAtTheEnd) {
+  std::uint16_t channel = open("Record.dat", static_cast<std::uint16_t>(file_mode::create | GetParam()));
   ASSERT_LT(channel, kFileChannelCount);
   EXPECT_EQ(file_write(channel, kFileEnd, "AAAA", 4), 4);
   EXPECT_EQ(file_write(channel, kFileEnd, "BBBB", 4), 4);
@@ -30,15 +33,26 @@ TEST_F(ChannelWrite, WritesAtPositionsAndAtTheEnd) {
   EXPECT_EQ(file_write(channel, 0, "x", 1), 0xFFFF);  // closed
 }
 
-TEST_F(ChannelWrite, LargeWritesInPieces) {
+TEST_P(ChannelWriteModes, LargeWritesAndReadsBetweenThem) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i));
-  std::uint16_t channel = open("large.dat", file_mode::create);
+  std::uint16_t channel = open("large.dat", static_cast<std::uint16_t>(file_mode::create | GetParam()));
   ASSERT_LT(channel, kFileChannelCount);
   EXPECT_EQ(file_write(channel, 0, bytes.data(), static_cast<std::uint16_t>(bytes.size())), 5000);
+  EXPECT_EQ(read("large.dat"), bytes);
+  // A read right after a write at a nearby position sees the new bytes, not stale ones.
+  char buffer[16];
+  ASSERT_EQ(file_read(channel, 100, 16, buffer, sizeof buffer), 16);
+  EXPECT_EQ(std::string(buffer, 16), bytes.substr(100, 16));
+  EXPECT_EQ(file_write(channel, 104, "new!", 4), 4);
+  ASSERT_EQ(file_read(channel, 100, 16, buffer, sizeof buffer), 16);
+  bytes.replace(104, 4, "new!");
+  EXPECT_EQ(std::string(buffer, 16), bytes.substr(100, 16));
   file_close(channel);
   EXPECT_EQ(read("large.dat"), bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(BufferedAndUnbuffered, ChannelWriteModes, ::testing::Values(std::uint16_t{0}, file_mode::unbuffered));
 
 TEST_F(ChannelWrite, WriteValues) {
   std::uint16_t channel = open("value.dat", file_mode::create);
