@@ -198,6 +198,13 @@ std::uint32_t first_of(const IndexArrays* index, std::uint32_t n) {
   return x->leaf ? x->lf.numbers[0] : x->inner.first[0];
 }
 
+// Asks for all of node n's cache lines at once, so that a search within it waits for memory once
+// instead of once per step.
+void prefetch_node(const IndexArrays* index, std::uint32_t n) {
+  const char* bytes = reinterpret_cast<const char*>(node(index, n));
+  for (std::size_t at = 0; at < sizeof(Node); at += 64) __builtin_prefetch(bytes + at);
+}
+
 // The kept prefix of node n's first entry.
 std::uint64_t first_prefix_of(const IndexArrays* index, std::uint32_t n) {
   const Node* x = node(index, n);
@@ -498,6 +505,7 @@ std::uint32_t index_position_of(const IndexArrays* index, std::uint16_t key, std
 
 std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter after, void* context, const IndexProbe* probe) {
   std::uint32_t n = key_state(index, key)->root;
+  prefetch_node(index, n);
   std::uint32_t base = 0;
   const bool prefixed = probe && index->reader && probe->length > 0;
   const unsigned shift = prefixed && probe->length < 8 ? 8u * (8u - probe->length) : 0u;
@@ -523,8 +531,9 @@ std::uint32_t index_bound(IndexArrays* index, std::uint16_t key, IndexAfter afte
       else
         hi = static_cast<std::uint16_t>(mid - 1);
     }
-    for (std::uint16_t i = 0; i < lo; ++i) base += x->inner.size[i];
     n = x->inner.child[lo];
+    prefetch_node(index, n);
+    for (std::uint16_t i = 0; i < lo; ++i) base += x->inner.size[i];
   }
   const Node* leaf = node(index, n);
   std::uint32_t lo = 0;
