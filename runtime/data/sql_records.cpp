@@ -4,6 +4,7 @@
 // seek and step.
 #include "runtime/data/sql_records.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,7 +13,6 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/sql_database.h"
-#include "runtime/data/sql_numbers.h"
 #include "runtime/data/sql_tables.h"
 
 namespace {
@@ -101,18 +101,17 @@ ResultCode sql_record_step(std::uint16_t file, std::uint16_t key, std::uint32_t 
 
 ResultCode sql_record_insert(std::uint16_t file, const char* record, std::uint32_t* number) {
   *number = kNoRecord;
-  const std::string table = sql_table_name(file);
+  // A sequence takes no lock that lasts: tills storing into one table at once do not wait for
+  // each other's units, and a number once taken is never handed out again.
   SqlResult* result = nullptr;
-  if (ResultCode code = sql_database_run(("SELECT coalesce(max(\"_rec\"), -1) FROM " + table).c_str(), 0, nullptr, &result))
-    return code;
+  const std::string sequence = sql_record_sequence(file);
+  SqlText parameters[] = {{sequence.data(), static_cast<int>(sequence.size())}};
+  if (ResultCode code = sql_database_run("SELECT nextval($1::regclass)", 1, parameters, &result)) return code;
   int length = 0;
   const char* value = sql_value(result, 0, 0, &length);
-  std::int64_t floor = value ? std::strtoll(std::string(value, static_cast<std::size_t>(length)).c_str(), nullptr, 10) : -1;
+  std::int64_t taken = -1;
+  if (value) std::from_chars(value, value + length, taken);
   sql_result_free(result);
-  const std::string series = "_rec " + table;
-  std::int64_t taken = 0;
-  if (ResultCode code = sql_number_take(StringValue{series.data(), static_cast<std::uint16_t>(series.size())}, floor, &taken))
-    return code;
   if (taken < 0 || taken >= static_cast<std::int64_t>(kNoRecord)) return kSqlError;
   if (ResultCode code = sql_row_store(file, static_cast<std::uint32_t>(taken), record, false)) return code >= 128 ? code : kSqlError;
   *number = static_cast<std::uint32_t>(taken);

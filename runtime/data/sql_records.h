@@ -17,8 +17,8 @@ ResultCode sql_record_seek(std::uint16_t file, std::uint16_t key, StringValue va
 // kNoRecord gives the first or the last. 0, or 2 at the end.
 ResultCode sql_record_step(std::uint16_t file, std::uint16_t key, std::uint32_t from, const char* record,
                            int direction, std::uint32_t* number, char* out);
-// Stores record as a new row under a number taken once across every till (one more than the
-// largest the table or any till has used); *number gets it.
+// Stores record as a new row under a number taken once across every till (the table's sequence,
+// kept past its largest record number); *number gets it.
 ResultCode sql_record_insert(std::uint16_t file, const char* record, std::uint32_t* number);
 // Stores record over row number; 1 when the row is gone.
 ResultCode sql_record_update(std::uint16_t file, std::uint32_t number, const char* record);

@@ -73,6 +73,15 @@ ResultCode bad_record(ResultCode code, std::uint16_t file, std::uint32_t record)
   return record_error(1, origin::data_file, code, code);
 }
 
+// Moves the record-number sequence past the largest record number of the table, when it is not.
+ResultCode raise_sequence(std::uint16_t file) {
+  const std::string sequence = sql_record_sequence(file);
+  SqlText parameters[] = {{sequence.data(), static_cast<int>(sequence.size())}};
+  return run("SELECT setval($1::regclass, m) FROM (SELECT max(\"_rec\") AS m FROM " + sql_table_name(file) +
+                 ") AS t WHERE m >= (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM " + sequence + ")",
+             1, parameters);
+}
+
 // "SELECT _rec, fields... FROM table ORDER BY _rec".
 std::string select_records(std::uint16_t file) {
   const FileDefinition* definition = file_definition(file);
@@ -128,16 +137,19 @@ ResultCode sql_table_create(std::uint16_t file) {
     statement += ", " + column_of_field(file, field) + " text NOT NULL";
   for (std::uint16_t key = 1; key <= definition->key_count; ++key) statement += ", " + key_column(key) + " bytea NOT NULL";
   statement += ")";
-  if (ResultCode code = run(statement)) return code;
+  if (ResultCode code = sql_database_create(statement.c_str())) return code;
   for (std::uint16_t key = 1; key <= definition->key_count; ++key) {
     // Index names are unique per schema: the table's name goes into them.
     const StackMark mark = work_stack_mark();
     std::string index = identifier(text_of(file_logical_name(file)) + "_key" + std::to_string(key));
     work_stack_release(mark);
-    if (ResultCode code = run("CREATE INDEX IF NOT EXISTS " + index + " ON " + table + " (" + key_column(key) + ", \"_rec\")"))
-      return code;
+    const std::string create = "CREATE INDEX IF NOT EXISTS " + index + " ON " + table + " (" + key_column(key) + ", \"_rec\")";
+    if (ResultCode code = sql_database_create(create.c_str())) return code;
   }
-  return 0;
+  const std::string sequence = sql_record_sequence(file);
+  const std::string create = "CREATE SEQUENCE IF NOT EXISTS " + sequence + " MINVALUE 0 START 0";
+  if (ResultCode code = sql_database_create(create.c_str())) return code;
+  return raise_sequence(file);
 }
 
 ResultCode sql_table_empty(std::uint16_t file) {
@@ -221,6 +233,7 @@ ResultCode sql_table_push(std::uint16_t file, std::uint32_t* count) {
   }
   sql_result_free(result);
   if (verdict) return rollback(verdict);
+  if (ResultCode code = raise_sequence(file)) return rollback(code);
   if (ResultCode code = run("COMMIT")) return code;
   *count = pushed;
   return 0;
@@ -295,6 +308,15 @@ ResultCode sql_table_pull(std::uint16_t file, std::uint32_t* count) {
   if (code >= 128) return code;
   *count = static_cast<std::uint32_t>(rows);
   return 0;
+}
+
+std::string sql_record_sequence(std::uint16_t file) {
+  if (!file_definition(file)) return std::string();
+  const StackMark mark = work_stack_mark();
+  std::string name = text_of(file_logical_name(file));
+  work_stack_release(mark);
+  name += " _rec";
+  return identifier(name);
 }
 
 std::string sql_record_columns(std::uint16_t file) {

@@ -13,6 +13,9 @@
 
 // The table's name as the server spells it (the logical name, quoted); "" for an undefined file.
 std::string sql_table_name(std::uint16_t file);
+// The sequence that hands out the table's record numbers (the logical name and " _rec", quoted:
+// no logical name holds a blank, so it never meets a table's name).
+std::string sql_record_sequence(std::uint16_t file);
 // The column list "_rec", then the field columns, as a SELECT of the table names them.
 std::string sql_record_columns(std::uint16_t file);
 // Row r of a result whose columns are sql_record_columns: the record number and the record's
@@ -23,7 +26,9 @@ std::string sql_key_hex(std::uint16_t file, std::uint16_t key, const char* recor
 // Stores record bytes as row number (an INSERT, or an UPDATE of the row when update is set);
 // 0, 1 when an update finds no such row, or 162.
 ResultCode sql_row_store(std::uint16_t file, std::uint32_t number, const char* record, bool update);
-// Creates the table and its key indexes when missing; 0 or 162.
+// Creates the table, its key indexes and its record-number sequence when missing, and moves the
+// sequence past the table's largest record number (rows stored with numbers of their own: a
+// push); 0 or 162. Other tills making the same table at the same moment are waited out.
 ResultCode sql_table_create(std::uint16_t file);
 // Deletes every row of the table (which must exist); 0 or 162.
 ResultCode sql_table_empty(std::uint16_t file);

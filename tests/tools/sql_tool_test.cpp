@@ -60,6 +60,10 @@ TEST_F(SqlTool, PushAndPullCopyEveryRecordByteForByte) {
             "A4,A1,A2,A3");
   // With the server configured the other tools work on its tables: the export reads the rows.
   EXPECT_EQ(tool({"export", "articulos"}).out, csv);
+  write("more.csv", "CODE,NAME,STOCK\nA5,Pan,5\n");
+  ASSERT_EQ(tool({"import", "articulos", os("more.csv")}).status, 0);
+  EXPECT_EQ(server.psql("SELECT \"_rec\" FROM articulos WHERE trim(\"CODE\") = 'A5'", "shop"), "4")
+      << "record numbers go on past the pushed ones";
   // A second push replaces the rows instead of adding to them.
   ASSERT_EQ(tool({"sql", "push", "articulos"}).status, 0);
   EXPECT_EQ(server.psql("SELECT count(*) FROM articulos", "shop"), "4");
