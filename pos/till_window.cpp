@@ -204,12 +204,14 @@ ResultCode open_program_block(StringValue descriptor, bool* pushed) {
   return code;
 }
 
+StringValue program_name(StringValue descriptor) { return text_trim(list_item(descriptor, ',', 1), trim::both); }
+
 // The screen of the program block (its fields from the program's screen file) as the till window's
 // form; the first field of its editing order (EDIT$) is the current field, the one that scanned codes
 // go to. 0 or the failing code.
 ResultCode open_till_screen(StringValue descriptor) {
   StackMark mark = work_stack_mark();
-  StringValue program = text_trim(list_item(descriptor, ',', 1), trim::both);
+  StringValue program = program_name(descriptor);
   std::uint16_t block = static_cast<std::uint16_t>(list_item_int(descriptor, ',', 2));
   StringValue key = string_value_format(11, "%.*s%u", program.length, program.pointer, static_cast<unsigned>(block));
   ResultCode code = string_value_code(key);
@@ -217,6 +219,14 @@ ResultCode open_till_screen(StringValue descriptor) {
   work_stack_release(mark);
   if (code) return code;
   g_form = current_form();
+  // A screen without the three display fields (a screen file from before they were its fields).
+  if (screen_field_count() < kDisplayFields) {
+    StackMark detail = work_stack_mark();
+    StringValue file = program_file_name(program_name(descriptor), 2);
+    code = report_error(rc::screen_struct, string_value_code(file) ? sv("PAN") : file, 0);
+    work_stack_release(detail);
+    return code;
+  }
   std::uint16_t first = 0, order = 0xFFFF;
   for (std::uint16_t n = 1; n <= screen_field_count(); ++n) {
     const FieldRecord* record = field_record(n);

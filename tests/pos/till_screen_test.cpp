@@ -93,6 +93,20 @@ TEST_F(TillScreen, TheDisplayFieldsAreTheBlocksScreenFields) {
   EXPECT_EQ(g_form.current, 4) << "the first field of EDIT$ takes scanned codes";
 }
 
+// A screen file whose block 1 has no fields (as shops prepared before the display fields were screen
+// fields have it): the till is not built, with 177.
+TEST_F(TillScreen, AScreenWithoutTheDisplayFieldsIsRefused) {
+  std::string screen = read("TPMAIN.PAN"), kept;
+  for (std::string::size_type at = 0; at < screen.size();) {
+    std::string::size_type end = screen.find('\n', at);
+    std::string line = screen.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    at = end == std::string::npos ? screen.size() : end + 1;
+    if (line.rfind(" 01", 0) != 0) kept += line;
+  }
+  write("TPMAIN.PAN", kept);
+  EXPECT_EQ(run_till_queued([] {}), "the till ended with 177");
+}
+
 // The quantity comes from display field 2 through its screen variable (ASSIGN$ reads _CANT$): a
 // block that names the field otherwise sells one unit whatever is keyed; the description shown is
 // what ASSIGN$ gives field 3.
