@@ -29,6 +29,8 @@ struct TicketUnit {
 
 // One try of the save. A try again (after a lost connection) starts from the record buffers as
 // they were: the server undid everything of the try before, but the buffers hold what it left.
+std::string text_copy(StringValue text) { return string_value_code(text) ? std::string() : std::string(sv_view(text)); }
+
 ResultCode save_unit(void* context) {
   TicketUnit* unit = static_cast<TicketUnit*>(context);
   char* bytes = record_buffer_bytes(unit->file);
@@ -53,7 +55,13 @@ std::string new_ticket_token() {
 
 ResultCode store_ticket(DocumentSave* save, const std::string& token) {
   if (!data_store_on_server()) return save_document(save);
-  TicketUnit unit{save, data_file_resolve(save->header_file), {}, false};
+  // The option text lives in the environment store, whose entries move when it is written (an
+  // error detail of the try that failed): every try reads the same copy.
+  const std::string options = text_copy(save->options), selector = text_copy(save->selector);
+  DocumentSave copy = *save;
+  copy.options = StringValue{options.data(), static_cast<std::uint16_t>(options.size())};
+  copy.selector = StringValue{selector.data(), static_cast<std::uint16_t>(selector.size())};
+  TicketUnit unit{&copy, data_file_resolve(save->header_file), {}, false};
   const char* bytes = record_buffer_bytes(unit.file);
   if (bytes) unit.kept.assign(bytes, bytes + 2u * record_length(unit.file));
   StringValue name{token.data(), static_cast<std::uint16_t>(token.size())};
