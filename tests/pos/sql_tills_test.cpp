@@ -3,12 +3,16 @@
 // script: every ticket is stored once with its own number and its lines, the article counters
 // are the sums of the lines, a cash closing by one till counts the others' tickets and starts the
 // numbers again for all of them; a till killed mid-ticket loses no closed ticket and holds
-// nothing on the server.
+// nothing on the server; a connection cut or a server restart in the middle of a ticket shows
+// message 0021, and after "Reintentar" (or "Cancelar" and "cta" again, the ticket having stayed on
+// screen) the ticket is stored once, whole.
 // TALLYRA_SQL_TILLS_TICKETS sets the tickets per till of the selling tests (1,000 for the full
 // load; the default keeps the suite short under the sanitizers).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sql/sql.h"
 #include "tests/pos/shop_folder.h"
 #include "tests/pos/till_process.h"
 #include "tests/support/private_postgres.h"
@@ -276,5 +281,75 @@ TEST_F(SqlTills, ATillKilledMidTicketLosesNoClosedTicketAndHoldsNothingOnTheServ
   ASSERT_EQ(again.wait(), 0) << again.err;
   EXPECT_EQ(Stored().count(before + 1), 1u);
 }
+
+// How the connection goes while a ticket is being stored, and what the user answers to 0021.
+struct Loss {
+  const char* name;
+  bool restart;  // the server restarted, else the till's connection cut
+  bool cancel;   // "Cancelar": the close fails, the ticket stays on screen and "cta" closes it again
+};
+
+class SqlTillsLost : public SqlTills, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(SqlTillsLost, TheTicketOnScreenIsStoredOnceAfterMessage0021AndRetry) {
+  // Another session holds the water's article row: the third ticket's store (its update
+  // relations) waits on it inside its unit, so the connection goes at a known point.
+  SqlParameters settings{server_->host().c_str(), database_.c_str(), server_->user().c_str(),
+                         server_->password().c_str()};
+  SqlConnection* holder = nullptr;
+  ASSERT_EQ(sql_connect(settings, &holder), sql_status::ok) << sql_error_text(holder);
+  ASSERT_EQ(sql_run(holder, "BEGIN", 0, nullptr, nullptr), sql_status::ok);
+  ASSERT_EQ(sql_run(holder, "SELECT 1 FROM articulos WHERE trim(\"REFERENCIA\") = 'Agua 50cl' FOR UPDATE", 0,
+                    nullptr, nullptr),
+            sql_status::ok);
+  const Loss loss = GetParam();
+  const std::string name = loss.name;
+  std::filesystem::create_directories(TALLYRA_BINARY_DIR "/screenshots");
+  TillProcess till;
+  ASSERT_TRUE(till.start(Till(0).path,
+                         Script(0, "lost.script",
+                                kPage + Sales(0, 2) + "click \"Agua 50cl\"\nclick \"" + kShared + "\"\nclick \"cta\"\n" +
+                                    "wait \"Mensaje Informativo\"\nscreenshot " + TALLYRA_BINARY_DIR +
+                                    "/screenshots/till-sql-lost-" + name + ".png\n" +
+                                    (loss.cancel ? "click \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\nkey Enter\n"
+                                                   "click \"cta\"\n"
+                                                 : "click \"Reintentar\"\n") +
+                                    "wait \"Tallyra for Windows\"\n" + Sales(0, 1)),
+                         "lost"));
+  int waiting = 0;
+  for (int i = 0; i < 1000 && !waiting && till.running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waiting = QueryInt("SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE datname = '" + database_ +
+                       "' AND wait_event_type = 'Lock'");
+  }
+  ASSERT_NE(waiting, 0) << "the third ticket never waited on the row: " << till.err;
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2})) << "the third ticket is not stored while it waits";
+  if (!loss.restart) {
+    EXPECT_EQ(Query("SELECT pg_terminate_backend(" + std::to_string(waiting) + ")"), "t");
+    sql_run(holder, "ROLLBACK", 0, nullptr, nullptr);
+  } else {
+    // The till does not run while the server goes and comes back: it finds its connection gone.
+    ASSERT_EQ(kill(till.pid, SIGSTOP), 0);
+    server_->stop();
+    ASSERT_TRUE(server_->start()) << server_->why();
+    ASSERT_EQ(kill(till.pid, SIGCONT), 0);
+  }
+  sql_disconnect(holder);
+  ASSERT_EQ(till.wait(), 0) << "0021 shown and retried: " << till.err;
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3, 4}));
+  EXPECT_EQ(Registered(0), (std::multiset<int>{1, 2, 3, 4}));
+  ExpectWholeTickets(2);
+  EXPECT_EQ(Counters("Agua 50cl"), std::make_pair(1, stock_["Agua 50cl"] - 1));
+  EXPECT_EQ(Counters(kShared), std::make_pair(4, stock_[kShared] - 4));
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM tickets WHERE trim(\"NUMERO\") = '3' AND trim(\"N_LINE\") = '' AND "
+                     "trim(\"TOTAL\")::numeric = 2.5"),
+            1)
+      << Query("SELECT * FROM tickets WHERE trim(\"NUMERO\") = '3'");
+}
+
+INSTANTIATE_TEST_SUITE_P(Connection, SqlTillsLost,
+                         ::testing::Values(Loss{"Cut", false, false}, Loss{"ServerRestart", true, false},
+                                           Loss{"CutAndCancelled", false, true}),
+                         [](const ::testing::TestParamInfo<Loss>& info) { return std::string(info.param.name); });
 
 }  // namespace
