@@ -19,19 +19,20 @@ void close_ticket_grid();
 LineGrid* ticket_grid();
 // The ticket file: the current data file of the till.
 std::uint16_t ticket_file();
-// Sells the article whose code is given (the price or refund pop-up first when WINDOWS$ asks).
+// Sells the article whose code is given: the price or refund pop-up first when WINDOWS$ asks, then
+// the screen fields from field 2 on recomputed (field operation 246) and stored as a new line.
 ResultCode sell_article_code(StringValue code);
-// PRV (-1) and NXT (+1).
+// PRV (-1) and NXT (+1); the line then shown in the screen fields.
 ResultCode move_ticket_line(std::int16_t step);
 // DEL through LNDEL$ (condition, statement).
 ResultCode delete_ticket_line();
 // Numeric key "C": clears a ticket with lines, else offers to cancel the last ticket.
 ResultCode clear_ticket_or_cancel_last();
-// Empties the grid and the display fields (the ticket is done).
+// Empties the grid and clears every screen field (the ticket is done).
 void clear_ticket();
 // Cancels the last ticket of the ticket file after the question 1012.
 ResultCode cancel_last_ticket();
-// Shows the lines, the total in display field 1 and the current line's description in field 3.
+// Shows the lines in the list and display field 1 as the block computes it (empty without lines).
 void refresh_ticket_view();
 // The ticket's total (fixed-point, _PRECIS decimals), also kept in the variable TOTAL#.
 std::int64_t ticket_total();
