@@ -1,6 +1,6 @@
 // Owns the choice of where the data files live (the backend pointer of data_file_backend.cpp,
-// which start-up sets through here) and a counter for the tokens of units. The choice is made once at start; a
-// failed connection at start leaves the files on disk in use and nothing installed.
+// which start-up sets through here) and a counter for the tokens of units. The choice is made
+// once at start; a failed connection at start leaves the files on disk in use, nothing installed.
 #include "runtime/data/data_store.h"
 
 #include <cstdio>

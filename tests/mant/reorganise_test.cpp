@@ -6,17 +6,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
+#include "runtime/data/sql_database.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/mant/backup.h"
 #include "runtime/startup/error_detail.h"
 #include "tests/mant/mant_fixture.h"
+#include "tests/support/private_postgres.h"
 
 namespace {
 
@@ -330,6 +334,32 @@ TEST_F(Backup, CopyFileCodes) {
   EXPECT_EQ(Here("b.txt"), "new");
   EXPECT_EQ(copy_file(sv("missing.txt"), sv("c.txt")), 164);
   EXPECT_FALSE(exists("data/c.txt"));
+}
+
+// On the database server there is nothing to rebuild: the recovery makes a missing table, checks
+// each against the dictionary and leaves the rows (and the folder) alone.
+TEST_F(Reorganise, OnTheServerTablesAreMadeAndCheckedAndTheRowsStay) {
+  if (!std::filesystem::exists(std::string(PrivatePostgres::kBin) + "/postgres"))
+    GTEST_SKIP() << "the PostgreSQL server is not installed";
+  PrivatePostgres server;
+  ASSERT_TRUE(server.start()) << server.why();
+  ASSERT_TRUE(server.create_database("shop"));
+  std::string settings = "'" + server.host() + "',shop,tallyra,'" + server.password() + "'";
+  ASSERT_EQ(env_write(env::settings, env::database, sv(settings.c_str())), 0);
+  ASSERT_EQ(data_store_start(), 0) << str(error_detail_text());
+  Build({"B", "A", "C"}, {"A"});
+  data_files_close_all();
+  EXPECT_EQ(run_recovery(recovery_option::unlock | recovery_option::reorganise, nullptr, nullptr), 0)
+      << str(error_detail_text());
+  EXPECT_EQ(server.psql("SELECT string_agg(trim(\"CODE\"), ',' ORDER BY \"_rec\") FROM items", "shop"), "B,C");
+  EXPECT_FALSE(exists("data/items.FD")) << "no file is made beside the table";
+  ASSERT_EQ(server.psql("ALTER TABLE items DROP COLUMN \"NAME\"", "shop"), "");
+  EXPECT_EQ(reorganise_file(kItems, nullptr, nullptr), 163);
+  EXPECT_NE(str(error_detail_text()).find("items: missing NAME"), std::string::npos) << str(error_detail_text());
+  record_error(2, 0, 0, 0);
+  data_files_close_all();
+  data_store_stop();
+  sql_database_close();
 }
 
 }  // namespace
