@@ -24,14 +24,34 @@ struct EnvironmentStore {
 
 EnvironmentStore g_env;
 
-// Text offsets of the slots, known for slots below g_offsets_known (slot 0 always starts at 0).
-// Kept beside the block so that a read costs the same however many entries come before it.
-std::uint32_t g_offsets[env::max_entries + 1] = {0};
-std::uint32_t g_offsets_known = 1;
+// Kept beside the block so that finding an entry costs the same however many entries and
+// groups come before it, and a change in one group does not make the others' offsets stale:
+// - g_group_slot[g] / g_group_text[g]: the first slot and the text offset where group g begins
+//   (index group_count: the totals), always up to date;
+// - g_relative[slot]: the text offset of an entry from its group's start, known for the first
+//   g_known[g] entries of each group (entry 0 always starts at 0).
+std::uint32_t g_group_slot[env::group_count + 1] = {0};
+std::uint32_t g_group_text[env::group_count + 1] = {0};
+std::uint32_t g_relative[env::max_entries + 1] = {0};
+std::uint16_t g_known[env::group_count] = {0};
 
-// The lengths of slot and later slots changed: their successors' offsets must be summed again.
-void offsets_changed_after(std::uint32_t slot) {
-  if (g_offsets_known > slot + 1) g_offsets_known = slot + 1;
+void offsets_reset() {
+  for (std::uint32_t& v : g_group_slot) v = 0;
+  for (std::uint32_t& v : g_group_text) v = 0;
+  for (std::uint16_t& v : g_known) v = 0;
+}
+
+// The lengths of entry and later entries of a group changed: their successors' offsets must be summed again.
+void offsets_changed_after(std::uint16_t group, std::uint16_t entry) {
+  if (g_known[group] > entry + 1) g_known[group] = static_cast<std::uint16_t>(entry + 1);
+}
+
+// Groups after `group` begin `slots` slots and `bytes` text bytes later (both may be negative).
+void groups_moved_after(std::uint16_t group, std::int32_t slots, std::int32_t bytes) {
+  for (std::uint32_t g = group + 1u; g <= env::group_count; ++g) {
+    g_group_slot[g] = static_cast<std::uint32_t>(static_cast<std::int32_t>(g_group_slot[g]) + slots);
+    g_group_text[g] = static_cast<std::uint32_t>(static_cast<std::int32_t>(g_group_text[g]) + bytes);
+  }
 }
 
 // The block when it is still a live pool block (a pool shut down behind our back leaves none).
@@ -45,19 +65,20 @@ std::uint16_t* lengths(unsigned char* block) { return reinterpret_cast<std::uint
 char* texts(unsigned char* block) { return reinterpret_cast<char*>(block + kTextsOffset); }
 
 // Position in the lengths array of (group, entry); may be 2,048 or more.
-std::uint32_t slot_of(unsigned char* block, std::uint16_t group, std::uint16_t entry) {
-  std::uint32_t position = entry;
-  const std::uint16_t* count = counts(block);
-  for (std::uint16_t g = 0; g < group && g < env::group_count; ++g) position += count[g];
-  return position;
+std::uint32_t slot_of(std::uint16_t group, std::uint16_t entry) {
+  return g_group_slot[group < env::group_count ? group : env::group_count] + entry;
 }
 
-// Byte offset in the texts of the entry at a slot.
-std::uint32_t text_offset(unsigned char* block, std::uint32_t slot) {
+// Byte offset in the texts of (group, entry), an existing entry or the one just behind the last.
+std::uint32_t text_offset(unsigned char* block, std::uint16_t group, std::uint16_t entry) {
+  if (entry == 0) return g_group_text[group];
   const std::uint16_t* length = lengths(block);
-  for (; g_offsets_known <= slot; ++g_offsets_known)
-    g_offsets[g_offsets_known] = g_offsets[g_offsets_known - 1] + length[g_offsets_known - 1];
-  return g_offsets[slot];
+  const std::uint32_t base = g_group_slot[group];
+  std::uint16_t known = g_known[group] ? g_known[group] : 1;
+  g_relative[base] = 0;
+  for (; known <= entry; ++known) g_relative[base + known] = g_relative[base + known - 1] + length[base + known - 1];
+  g_known[group] = known;
+  return g_group_text[group] + g_relative[base + entry];
 }
 
 ResultCode write_failed(ResultCode code) {
@@ -97,14 +118,14 @@ ResultCode env_init() {
   if (!block) return record_error(1, origin::string_init, rc::out_of_memory, rc::out_of_memory);
   g_env.block = static_cast<unsigned char*>(block);
   g_env.pool_generation = pool_generation();
-  g_offsets_known = 1;
+  offsets_reset();
   return 0;
 }
 
 void env_free() {
   if (live_block()) pool_free(owner::environment, g_env.block);
   g_env = EnvironmentStore{};
-  g_offsets_known = 1;
+  offsets_reset();
 }
 
 void* env_block() { return live_block(); }
@@ -114,10 +135,36 @@ bool env_ready() { return live_block() != nullptr; }
 StringValue env_read(std::uint16_t group, std::uint16_t entry) {
   unsigned char* block = live_block();
   if (!block || group >= env::group_count || entry >= counts(block)[group]) return empty_text();
-  std::uint32_t slot = slot_of(block, group, entry);
+  std::uint32_t slot = slot_of(group, entry);
   if (slot >= env::max_entries) return empty_text();
-  return StringValue{texts(block) + text_offset(block, slot), lengths(block)[slot]};
+  return StringValue{texts(block) + text_offset(block, group, entry), lengths(block)[slot]};
 }
+
+namespace {
+
+// Removes the existing entries first .. first + n - 1 of a group: their texts and slots go and
+// everything behind them moves down at once.
+void remove_entries(unsigned char* block, std::uint16_t group, std::uint16_t first, std::uint16_t n) {
+  std::uint16_t* count = counts(block);
+  std::uint16_t* length = lengths(block);
+  char* text = texts(block);
+  const std::uint32_t slot = slot_of(group, first);
+  const std::uint32_t offset = text_offset(block, group, first);
+  std::uint32_t bytes = 0;
+  for (std::uint32_t i = 0; i < n; ++i) bytes += length[slot + i];
+  std::memmove(text + offset, text + offset + bytes, g_env.text_bytes_in_use - offset - bytes);
+  const std::uint32_t moved = g_env.entries_in_use - slot - n;
+  std::memmove(length + slot, length + slot + n, moved * sizeof(std::uint16_t));
+  std::memmove(g_relative + slot, g_relative + slot + n, moved * sizeof(std::uint32_t));
+  std::memset(length + g_env.entries_in_use - n, 0, n * sizeof(std::uint16_t));
+  if (g_known[group] > first) g_known[group] = first;
+  groups_moved_after(group, -static_cast<std::int32_t>(n), -static_cast<std::int32_t>(bytes));
+  g_env.entries_in_use = static_cast<std::uint16_t>(g_env.entries_in_use - n);
+  g_env.text_bytes_in_use -= bytes;
+  count[group] = static_cast<std::uint16_t>(count[group] - n);
+}
+
+}  // namespace
 
 ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value) {
   ResultCode code = string_value_code(value);
@@ -132,7 +179,7 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
     if (code) return write_failed(code);
     value = work_stack_top();
   }
-  std::uint32_t slot = slot_of(block, group, entry);
+  std::uint32_t slot = slot_of(group, entry);
   if (group >= env::group_count || slot >= env::max_entries) {
     work_stack_release(mark);
     record_error(1, origin::dyn_strings, rc::out_of_bounds, rc::out_of_bounds);
@@ -149,22 +196,29 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
     return write_failed(rc::out_of_bounds);
   }
   if (created > 0) {
-    // New zero lengths where group + 1 begins; the later groups' lengths move up.
-    std::uint32_t group_end = slot_of(block, group, count[group]);
-    std::memmove(length + group_end + created, length + group_end,
-                 (g_env.entries_in_use - group_end) * sizeof(std::uint16_t));
+    // New zero lengths where group + 1 begins; the later groups' lengths (and their offsets
+    // from their group's start) move up.
+    std::uint32_t group_end = slot_of(group, count[group]);
+    const std::uint32_t moved = g_env.entries_in_use - group_end;
+    std::memmove(length + group_end + created, length + group_end, moved * sizeof(std::uint16_t));
+    std::memmove(g_relative + group_end + created, g_relative + group_end, moved * sizeof(std::uint32_t));
     std::memset(length + group_end, 0, created * sizeof(std::uint16_t));
-    offsets_changed_after(group_end);
+    if (g_known[group] > count[group]) g_known[group] = count[group];
     g_env.entries_in_use = static_cast<std::uint16_t>(g_env.entries_in_use + created);
     count[group] = static_cast<std::uint16_t>(entry + 1);
   }
-  std::uint32_t offset = text_offset(block, slot);
+  std::uint32_t offset = text_offset(block, group, entry);
   char* text = texts(block);
-  std::uint32_t tail = g_env.text_bytes_in_use - offset - old_length;
-  std::memmove(text + offset + value.length, text + offset + old_length, tail);
+  if (value.length != old_length) {
+    std::uint32_t tail = g_env.text_bytes_in_use - offset - old_length;
+    std::memmove(text + offset + value.length, text + offset + old_length, tail);
+    offsets_changed_after(group, entry);
+  }
+  if (created > 0 || value.length != old_length) {
+    groups_moved_after(group, created, static_cast<std::int32_t>(value.length) - static_cast<std::int32_t>(old_length));
+  }
   if (value.length) std::memcpy(text + offset, value.pointer, value.length);
   length[slot] = value.length;
-  offsets_changed_after(slot);
   g_env.text_bytes_in_use = g_env.text_bytes_in_use + value.length - old_length;
   work_stack_release(mark);
   return 0;
@@ -173,13 +227,20 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
 ResultCode env_delete(std::uint16_t group, std::uint16_t entry) {
   unsigned char* block = live_block();
   if (!block || group >= env::group_count || counts(block)[group] == 0) return 0;
+  if (entry < counts(block)[group]) {
+    remove_entries(block, group, entry, 1);
+    return 0;
+  }
   ResultCode code = env_write(group, entry, StringValue{texts(block), 0});
   if (code) return code;
-  std::uint32_t slot = slot_of(block, group, entry);
+  std::uint32_t slot = slot_of(group, entry);
   std::uint16_t* length = lengths(block);
-  std::memmove(length + slot, length + slot + 1, (g_env.entries_in_use - slot - 1) * sizeof(std::uint16_t));
+  const std::uint32_t moved = g_env.entries_in_use - slot - 1;
+  std::memmove(length + slot, length + slot + 1, moved * sizeof(std::uint16_t));
+  std::memmove(g_relative + slot, g_relative + slot + 1, moved * sizeof(std::uint32_t));
   length[g_env.entries_in_use - 1] = 0;
-  offsets_changed_after(slot);
+  if (g_known[group] > entry) g_known[group] = entry;
+  groups_moved_after(group, -1, 0);
   --g_env.entries_in_use;
   --counts(block)[group];
   return 0;
@@ -223,11 +284,12 @@ StringValue env_take(std::uint16_t group) {
 }
 
 ResultCode env_pop_to(std::uint16_t group, std::uint16_t n) {
-  if (group >= env::group_count) return 0;
-  while (env_count(group) > n) {
-    ResultCode code = env_pop(group);
-    if (code) return code;
-  }
+  unsigned char* block = live_block();
+  if (!block || group >= env::group_count) return 0;
+  const std::uint16_t count = counts(block)[group];
+  if (count <= n) return 0;
+  // A stack loses its last entries, a queue its first ones.
+  remove_entries(block, group, is_queue(group) ? 0 : n, static_cast<std::uint16_t>(count - n));
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "runtime/startup/environment_store.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "env_fixture.h"
 
@@ -185,6 +187,68 @@ TEST_F(EnvironmentStoreTest, InitStartsAFreshStore) {
   ASSERT_EQ(env_init(), 0);
   EXPECT_EQ(env_count(0), 0);
   EXPECT_EQ(pool_live_blocks(), 3);  // the work stack's two blocks and the store
+}
+
+// Random writes (same length, longer, shorter, past the end), pushes, pops, cuts and deletes over a few
+// groups, read back after every step against a plain model of the groups: each group's texts
+// stay right whatever changes before or after it.
+TEST_F(EnvironmentStoreTest, RandomChangesReadBackAsAModel) {
+  std::vector<std::vector<std::string>> model(env::group_count);
+  std::mt19937 random(14);
+  const std::uint16_t groups[] = {0, 3, 12, 13, 30, 35, 37, 38};
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint16_t group = groups[random() % 8];
+    std::vector<std::string>& entries = model[group];
+    const std::string text(random() % 12, static_cast<char>('a' + step % 26));
+    switch (random() % 5) {
+      case 0: {  // write an existing entry or one up to two past the end
+        const std::uint16_t entry = static_cast<std::uint16_t>(random() % (entries.size() + 3));
+        ASSERT_EQ(env_write(group, entry, sv(text)), 0);
+        if (entry >= entries.size()) entries.resize(entry + 1u);
+        entries[entry] = text;
+        break;
+      }
+      case 1:
+        ASSERT_EQ(env_push(group, sv(text)), 0);
+        entries.push_back(text);
+        break;
+      case 2:
+        if (entries.empty()) break;
+        ASSERT_EQ(env_pop(group), 0);
+        entries.erase(group >= env::first_queue_group ? entries.begin() : entries.end() - 1);
+        break;
+      case 3: {  // cut back to at most n entries: a stack loses its last ones, a queue its first
+        const std::size_t n = random() % (entries.size() + 2);
+        ASSERT_EQ(env_pop_to(group, static_cast<std::uint16_t>(n)), 0);
+        if (entries.size() > n) {
+          if (group >= env::first_queue_group) {
+            entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - n));
+          } else {
+            entries.resize(n);
+          }
+        }
+        break;
+      }
+      default: {
+        if (entries.empty()) break;
+        const std::uint16_t entry = static_cast<std::uint16_t>(random() % entries.size());
+        ASSERT_EQ(env_delete(group, entry), 0);
+        entries.erase(entries.begin() + entry);
+        break;
+      }
+    }
+    std::size_t bytes = 0, used = 0;
+    for (std::uint16_t g : groups) {
+      for (const std::string& e : model[g]) bytes += e.size();
+      used += model[g].size();
+      ASSERT_EQ(env_count(g), model[g].size()) << "step " << step << " group " << g;
+      for (std::uint16_t e = 0; e < model[g].size(); ++e) {
+        ASSERT_EQ(str(env_read(g, e)), model[g][e]) << "step " << step << " group " << g << " entry " << e;
+      }
+    }
+    ASSERT_EQ(env_text_bytes_in_use(), bytes) << "step " << step;
+    ASSERT_EQ(env_entries_in_use(), used) << "step " << step;
+  }
 }
 
 TEST_F(EnvironmentStoreTest, NameTableNumbers) {
