@@ -206,24 +206,41 @@ ResultCode compiled_text_literal(StringValue operand, CompiledSlot* slot) {
   return code;
 }
 
-// A variable read through its slot: the index is looked up once per epoch of the variables (and
-// again while the variable does not exist). Names the resolver or the constants may answer
-// ("_", ".") take the full path.
+// The slot's reference of its variable, looked up again when the variables' epoch changed and
+// while the variable does not exist.
+const VariableRef& slot_variable(StringValue name, CompiledSlot* slot) {
+  const std::uint32_t epoch = variables_epoch();
+  if (slot->var_epoch != epoch) {
+    slot->var = variable_lookup(name);
+    slot->var_epoch = epoch;
+  } else if (slot->var.index == 0xFFFF) {
+    slot->var.index = variable_lookup(name).index;
+  }
+  return slot->var;
+}
+
+// A variable read through its slot. Names the resolver or the constants may answer ("_", ".")
+// take the full path.
 ResultCode compiled_variable_read(StringValue name, CompiledSlot* slot) {
   if (name.pointer[0] == '_' || name.pointer[0] == '.') return variable_read(name);
-  const std::uint16_t kind = variable_kind(name);
-  if (kind != var_kind::integer && kind != var_kind::number && kind != var_kind::text) return variable_read(name);
-  const std::uint32_t epoch = variables_epoch();
-  if (slot->var_epoch != epoch || slot->var_index == 0xFFFF) {
-    slot->var_index = variable_lookup(name).index;
-    slot->var_epoch = epoch;
-  }
-  const std::uint16_t index = slot->var_index;
-  switch (kind) {
+  const VariableRef& ref = slot_variable(name, slot);
+  const std::uint16_t index = ref.index;
+  switch (ref.kind) {
     case var_kind::integer: return number_push_integer(index == 0xFFFF ? 0 : state_word_get(index));
     case var_kind::number: return number_push(index == 0xFFFF ? 0 : number_variable_get(index));
-    default: return work_stack_push(index == 0xFFFF ? sv("") : text_variable_get(index));
+    case var_kind::text: return work_stack_push(index == 0xFFFF ? sv("") : text_variable_get(index));
+    default: return variable_read(name);
   }
+}
+
+// variable_assign through the target's slot: the lookup is done once per epoch.
+ResultCode compiled_variable_assign(StringValue name, CompiledSlot* slot, StringValue value) {
+  const std::uint32_t epoch = variables_epoch();
+  if (slot->var_epoch != epoch) {
+    slot->var = VariableRef{0, 0, 0xFFFF};
+    slot->var_epoch = epoch;
+  }
+  return variable_assign_ref(name, &slot->var, value);
 }
 
 // A built-in call through its slot: the arguments are split once.
@@ -478,8 +495,15 @@ ResultCode assign(Side* left, Side* right) {
     code = assign_field(name, value, right->text);
   } else if (kind & operand::variable) {
     if (((kind & operand::text) != 0) != right->text) return rc::incompatible_types;
-    code = variable_assign(name, value);
-    if (code == 0 && variable_kind(name) == var_kind::integer) code = push_as_integer(value);
+    if (left->slot) {
+      code = compiled_variable_assign(name, left->slot, value);
+      // The reference is empty when the resolver took the value.
+      const std::uint16_t name_kind = left->slot->var.index != 0xFFFF ? left->slot->var.kind : variable_kind(name);
+      if (code == 0 && name_kind == var_kind::integer) code = push_as_integer(value);
+    } else {
+      code = variable_assign(name, value);
+      if (code == 0 && variable_kind(name) == var_kind::integer) code = push_as_integer(value);
+    }
   } else {
     code = rc::syntax_error;
   }

@@ -45,8 +45,8 @@ struct CompiledStatement {
   std::uint64_t hash = 0;
   std::string raw;
   std::string prepared;
-  std::vector<std::uint16_t> slot_at;  // per position 0..length: slot number + 1, 0 for none
-  std::deque<CompiledSlot> slots;
+  std::vector<CompiledSlot*> slot_at;  // per position 0..length: its slot, null for none
+  std::deque<CompiledSlot> slots;      // a deque: slots stay in place as it grows
   std::vector<StringValue> arguments;  // split call arguments, pointing into prepared
   std::uint32_t pins = 0;
   bool linked = false;                 // in the table (false: freed by its last release)
@@ -168,7 +168,7 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
     std::uint16_t detail = 0;
     const ResultCode code = expression_prepare_text(text, &prepared, &detail);
     if (code != 0 || prepared.length > kMaxPrepared ||
-        !make_room(2u * text.length + 3u * prepared.length + sizeof(CompiledStatement))) {
+        !make_room(text.length + (1u + sizeof(CompiledSlot*)) * prepared.length + sizeof(CompiledStatement))) {
       work_stack_release(mark);
       ++g_cache.stats.uncached;
       return nullptr;
@@ -178,9 +178,10 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
     made->raw.assign(text.pointer, text.length);
     made->prepared.assign(prepared.pointer, prepared.length);
     work_stack_release(mark);
-    made->slot_at.assign(static_cast<std::size_t>(prepared.length) + 1, 0);
+    made->slot_at.assign(static_cast<std::size_t>(prepared.length) + 1, nullptr);
     made->linked = true;
-    made->bytes = sizeof(CompiledStatement) + made->raw.size() + made->prepared.size() + made->slot_at.size() * 2;
+    made->bytes = sizeof(CompiledStatement) + made->raw.size() + made->prepared.size() +
+                  made->slot_at.size() * sizeof(CompiledSlot*);
     entry = made.get();
     g_cache.bytes += made->bytes;
     g_cache.entries.push_back(std::move(made));
@@ -234,8 +235,7 @@ CompiledSlot* statement_cache_scan(StringValue text, std::uint16_t position, Exp
     expression_scan(text, position, token);
     return nullptr;
   }
-  if (const std::uint16_t n = entry->slot_at[at]) {
-    CompiledSlot* slot = &entry->slots[n - 1];
+  if (CompiledSlot* slot = entry->slot_at[at]) {
     if (slot->segment_end == end) {
       *token = slot->token;
       token->text = text;
@@ -249,7 +249,6 @@ CompiledSlot* statement_cache_scan(StringValue text, std::uint16_t position, Exp
   }
   expression_scan(text, position, token);
   if (token->operand_length && std::memchr(text.pointer + token->operand_start, '{', token->operand_length)) return nullptr;
-  if (entry->slots.size() >= 0xFFFE) return nullptr;
   CompiledSlot& slot = entry->slots.emplace_back();
   slot.token = *token;
   slot.token.text = string_value_make(base, static_cast<std::uint16_t>(size));
@@ -257,7 +256,7 @@ CompiledSlot* statement_cache_scan(StringValue text, std::uint16_t position, Exp
   slot.token.next = static_cast<std::uint16_t>(token->next + offset);
   slot.segment_end = end;
   slot.var_epoch = 0;
-  slot.var_index = 0xFFFF;
+  slot.var = VariableRef{0, 0, 0xFFFF};
   slot.number_known = false;
   slot.number_precision = 0;
   slot.number_code = 0;
@@ -266,7 +265,7 @@ CompiledSlot* statement_cache_scan(StringValue text, std::uint16_t position, Exp
   slot.arguments_known = false;
   slot.argument_count = 0;
   slot.argument_first = 0;
-  entry->slot_at[at] = static_cast<std::uint16_t>(entry->slots.size());
+  entry->slot_at[at] = &slot;
   account(entry, sizeof(CompiledSlot));
   return &slot;
 }

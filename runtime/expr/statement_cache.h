@@ -10,6 +10,7 @@
 
 #include "runtime/core/string_value.h"
 #include "runtime/expr/expression_lexer.h"
+#include "runtime/expr/variables.h"
 
 struct CompiledStatement;  // one cached statement list (opaque)
 
@@ -17,9 +18,10 @@ struct CompiledStatement;  // one cached statement list (opaque)
 struct CompiledSlot {
   ExpressionToken token;          // the scanned token, positions from the start of the prepared text
   std::uint16_t segment_end;      // end of the text it was scanned in, from the same start
-  // A variable read or assigned: its index, valid while variables_epoch() is var_epoch.
+  // A variable read or assigned: what variable_lookup gave for it (the index may be 0xFFFF while
+  // the variable does not exist), valid while variables_epoch() is var_epoch (0: not looked up).
   std::uint32_t var_epoch;
-  std::uint16_t var_index;
+  VariableRef var;
   // A number literal: the pushed value (or the code) at the _PRECIS of number_precision.
   bool number_known;
   std::int16_t number_precision;

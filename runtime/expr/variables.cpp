@@ -205,6 +205,11 @@ std::uint16_t variable_create(StringValue name, std::uint16_t kind) {
 }
 
 ResultCode variable_assign(StringValue name, StringValue value) {
+  VariableRef ref{0, 0, 0xFFFF};
+  return variable_assign_ref(name, &ref, value);
+}
+
+ResultCode variable_assign_ref(StringValue name, VariableRef* known, StringValue value) {
   const ResultCode value_code = string_value_code(value);
   if (value_code != 0) return record_error(1, origin::var_assign, value_code, value_code);
   const StackMark mark = work_stack_mark();
@@ -223,7 +228,8 @@ ResultCode variable_assign(StringValue name, StringValue value) {
       work_stack_release(mark);
     }
   }
-  VariableRef ref = variable_lookup(name);
+  if (known->index == 0xFFFF) *known = variable_lookup(name);
+  VariableRef& ref = *known;
   if (ref.kind != var_kind::integer && ref.kind != var_kind::number && ref.kind != var_kind::text) {
     return record_error(1, origin::var_assign, rc::syntax_error, rc::syntax_error);
   }

@@ -44,6 +44,10 @@ VariableRef variable_lookup(StringValue name);
 std::uint16_t variable_create(StringValue name, std::uint16_t kind);
 // Assigns a value in internal form; on success the value is left as the work stack's top. Failures are recorded (origin 4).
 ResultCode variable_assign(StringValue name, StringValue value);
+// variable_assign with the name's reference known to the caller: *ref is what variable_lookup gave
+// for the name in the current variables_epoch(), or has index 0xFFFF to be looked up (and filled in,
+// a created variable's index too).
+ResultCode variable_assign_ref(StringValue name, VariableRef* ref, StringValue value);
 // Pushes the variable's value in internal form (0 or the empty text when absent); 0 or a code.
 ResultCode variable_read(StringValue name);
 // variable_read, returning the pushed value (or {null, code}).

@@ -152,11 +152,14 @@ void remove_entries(unsigned char* block, std::uint16_t group, std::uint16_t fir
   const std::uint32_t offset = text_offset(block, group, first);
   std::uint32_t bytes = 0;
   for (std::uint32_t i = 0; i < n; ++i) bytes += length[slot + i];
-  std::memmove(text + offset, text + offset + bytes, g_env.text_bytes_in_use - offset - bytes);
+  const std::uint32_t tail = g_env.text_bytes_in_use - offset - bytes;
+  if (tail && bytes) std::memmove(text + offset, text + offset + bytes, tail);
   const std::uint32_t moved = g_env.entries_in_use - slot - n;
-  std::memmove(length + slot, length + slot + n, moved * sizeof(std::uint16_t));
-  std::memmove(g_relative + slot, g_relative + slot + n, moved * sizeof(std::uint32_t));
-  std::memset(length + g_env.entries_in_use - n, 0, n * sizeof(std::uint16_t));
+  if (moved) {
+    std::memmove(length + slot, length + slot + n, moved * sizeof(std::uint16_t));
+    std::memmove(g_relative + slot, g_relative + slot + n, moved * sizeof(std::uint32_t));
+  }
+  for (std::uint32_t i = g_env.entries_in_use - n; i < g_env.entries_in_use; ++i) length[i] = 0;
   if (g_known[group] > first) g_known[group] = first;
   groups_moved_after(group, -static_cast<std::int32_t>(n), -static_cast<std::int32_t>(bytes));
   g_env.entries_in_use = static_cast<std::uint16_t>(g_env.entries_in_use - n);
@@ -200,9 +203,11 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
     // from their group's start) move up.
     std::uint32_t group_end = slot_of(group, count[group]);
     const std::uint32_t moved = g_env.entries_in_use - group_end;
-    std::memmove(length + group_end + created, length + group_end, moved * sizeof(std::uint16_t));
-    std::memmove(g_relative + group_end + created, g_relative + group_end, moved * sizeof(std::uint32_t));
-    std::memset(length + group_end, 0, created * sizeof(std::uint16_t));
+    if (moved) {
+      std::memmove(length + group_end + created, length + group_end, moved * sizeof(std::uint16_t));
+      std::memmove(g_relative + group_end + created, g_relative + group_end, moved * sizeof(std::uint32_t));
+    }
+    for (std::int32_t i = 0; i < created; ++i) length[group_end + static_cast<std::uint32_t>(i)] = 0;
     if (g_known[group] > count[group]) g_known[group] = count[group];
     g_env.entries_in_use = static_cast<std::uint16_t>(g_env.entries_in_use + created);
     count[group] = static_cast<std::uint16_t>(entry + 1);
@@ -211,7 +216,7 @@ ResultCode env_write(std::uint16_t group, std::uint16_t entry, StringValue value
   char* text = texts(block);
   if (value.length != old_length) {
     std::uint32_t tail = g_env.text_bytes_in_use - offset - old_length;
-    std::memmove(text + offset + value.length, text + offset + old_length, tail);
+    if (tail) std::memmove(text + offset + value.length, text + offset + old_length, tail);
     offsets_changed_after(group, entry);
   }
   if (created > 0 || value.length != old_length) {
