@@ -766,6 +766,13 @@ ResultCode data_file_move(std::uint16_t file, std::uint16_t code) {
       cb->status = status;
       return rc::read_error;
     }
+    // A walk through the file reads records in key order, scattered over the cache: the one a few
+    // steps ahead is asked for now, so that it is there when reached.
+    const std::uint16_t direction = code & move_code::direction_mask;
+    if (direction == move_code::next || direction == move_code::previous) {
+      const std::int64_t ahead = p + (direction == move_code::next ? 8 : -8);
+      if (ahead >= 0) record_cache_prefetch(&cb->cache, index_peek_at(cb->index, cb->current_key, static_cast<std::uint32_t>(ahead)));
+    }
   } else {
     clear_buffers(cb, buffers);
   }

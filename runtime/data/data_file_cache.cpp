@@ -55,6 +55,13 @@ const char* record_cache_get(const RecordCache* cache, std::uint32_t n) {
   return cache->bytes + static_cast<std::uint64_t>(n) * cache->length;
 }
 
+void record_cache_prefetch(const RecordCache* cache, std::uint32_t n) {
+  if (!cache->bytes || n >= cache->count) return;
+  const char* record = cache->bytes + static_cast<std::uint64_t>(n) * cache->length;
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + cache->length - 1);
+}
+
 void record_cache_put(RecordCache* cache, std::uint32_t n, const char* bytes) {
   if (!cache->bytes) return;
   if (n >= cache->capacity) {

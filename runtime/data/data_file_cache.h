@@ -20,5 +20,7 @@ ResultCode record_cache_load(RecordCache* cache, std::uint16_t channel, std::uin
 void record_cache_free(RecordCache* cache);
 // Record n's bytes, or null when the cache does not hold it.
 const char* record_cache_get(const RecordCache* cache, std::uint32_t n);
+// Asks for record n's bytes to be brought into the processor's cache (nothing when not held).
+void record_cache_prefetch(const RecordCache* cache, std::uint32_t n);
 // Stores record n (growing the cache; a gap is filled with blanks); drops the cache when it cannot grow.
 void record_cache_put(RecordCache* cache, std::uint32_t n, const char* bytes);

@@ -320,6 +320,54 @@ ResultCode index_make_room(IndexArrays** index, std::uint32_t record_limit) {
 
 namespace {
 
+// Sets every kept prefix under n: leaf entries from table (by record number, below limit) or else
+// from the reader, inner nodes from their children.
+void refresh_prefixes(IndexArrays* index, std::uint16_t key, std::uint32_t n, const std::uint64_t* table,
+                      std::uint32_t limit) {
+  Node* x = node(index, n);
+  if (x->leaf) {
+    for (std::uint16_t i = 0; i < x->count; ++i) {
+      const std::uint32_t number = x->lf.numbers[i];
+      x->lf.prefix[i] = table && number < limit ? table[number] : prefix_of(index, key, number);
+    }
+    return;
+  }
+  for (std::uint16_t i = 0; i < x->count; ++i) {
+    refresh_prefixes(index, key, x->inner.child[i], table, limit);
+    x->inner.prefix[i] = first_prefix_of(index, x->inner.child[i]);
+  }
+}
+
+// One more than the largest record number under n (0 when none).
+std::uint32_t number_limit(const IndexArrays* index, std::uint32_t n) {
+  const Node* x = node(index, n);
+  std::uint32_t limit = 0;
+  if (x->leaf) {
+    for (std::uint16_t i = 0; i < x->count; ++i) limit = x->lf.numbers[i] >= limit ? x->lf.numbers[i] + 1 : limit;
+    return limit;
+  }
+  for (std::uint16_t i = 0; i < x->count; ++i) {
+    const std::uint32_t below = number_limit(index, x->inner.child[i]);
+    limit = below > limit ? below : limit;
+  }
+  return limit;
+}
+
+// Takes the prefixes of key k's tree (root n, numbers below limit) from the reader. The reader is
+// asked for every number below limit in turn, which reads the records in their order (a record
+// order walk instead of one at random per entry), into a scratch table; without room for it, for
+// each entry.
+void take_prefixes(IndexArrays* index, std::uint16_t key, std::uint32_t n, std::uint32_t limit) {
+  if (!index->reader) return;
+  std::uint64_t* table = nullptr;
+  if (limit > 0 && limit < 0x1FFFFFFEu)
+    table = static_cast<std::uint64_t*>(pool_alloc_raw(owner::index_arrays, 8u * limit));
+  if (table)
+    for (std::uint32_t number = 0; number < limit; ++number) table[number] = index->reader(key, number, index->reader_context);
+  refresh_prefixes(index, key, n, table, table ? limit : 0);
+  if (table) pool_free(owner::index_arrays, table);
+}
+
 // Builds key k's tree in one go from count numbers in order: from numbers, or read from stream
 // (each below limit). Leaves are filled to kBulkLeaf, inner nodes to kBulkInner; the nodes come
 // from the arena's end, so that each level is a run of consecutive node numbers. 145 without
@@ -355,7 +403,7 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
     leaf->count = static_cast<std::uint16_t>(take);
     leaf->parent = 0;
     for (std::uint32_t j = 0; j < take; ++j) {
-      leaf->lf.prefix[j] = prefix_of(x, key, leaf->lf.numbers[j]);
+      leaf->lf.prefix[j] = 0;  // taken below
       map_entry(x, key, leaf->lf.numbers[j], x->node_used);
     }
     done += take;
@@ -383,6 +431,7 @@ ResultCode build_key(IndexArrays** index, std::uint16_t key, const std::uint32_t
   }
   state->root = level_start;
   state->entries = count;
+  take_prefixes(x, key, level_start, map_limit);
   ++x->stamp;
   return 0;
 }
@@ -418,24 +467,20 @@ std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32
   return node(index, n)->lf.numbers[p];
 }
 
-namespace {
-void refresh_prefixes(IndexArrays* index, std::uint16_t key, std::uint32_t n) {
-  Node* x = node(index, n);
-  if (x->leaf) {
-    for (std::uint16_t i = 0; i < x->count; ++i) x->lf.prefix[i] = prefix_of(index, key, x->lf.numbers[i]);
-    return;
-  }
-  for (std::uint16_t i = 0; i < x->count; ++i) {
-    refresh_prefixes(index, key, x->inner.child[i]);
-    x->inner.prefix[i] = first_prefix_of(index, x->inner.child[i]);
-  }
+std::uint32_t index_peek_at(const IndexArrays* index, std::uint16_t key, std::uint32_t position) {
+  const IndexKeyState* state = key_state(index, key);
+  if (state->cursor_stamp != index->stamp || position < state->cursor_start || position >= state->entries) return kNone;
+  const Node* leaf = node(index, state->cursor_leaf);
+  return position - state->cursor_start < leaf->count ? leaf->lf.numbers[position - state->cursor_start] : kNone;
 }
-}  // namespace
 
 void index_attach_reader(IndexArrays* index, IndexPrefixReader reader, void* context) {
   index->reader = reader;
   index->reader_context = context;
-  for (std::uint16_t k = 1; k <= index->keys; ++k) refresh_prefixes(index, k, key_state(index, k)->root);
+  for (std::uint16_t k = 1; k <= index->keys; ++k) {
+    const std::uint32_t root = key_state(index, k)->root;
+    take_prefixes(index, k, root, number_limit(index, root));
+  }
 }
 
 void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* out) {

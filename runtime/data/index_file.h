@@ -32,7 +32,8 @@ struct IndexKeyState {
 };
 
 // The first 8 bytes of record number's value of key k, as one big-endian number (bytes beyond the
-// key's length are 0): what inner nodes keep beside each first number.
+// key's length are 0): what the nodes keep beside their entries. When a key is built or the reader
+// attached, it is asked for every number below the largest one listed, in ascending order.
 using IndexPrefixReader = std::uint64_t (*)(std::uint16_t key, std::uint32_t number, void* context);
 
 struct IndexArrays {
@@ -75,6 +76,9 @@ ResultCode index_make_room(IndexArrays** index, std::uint32_t record_limit);
 ResultCode index_set_key(IndexArrays** index, std::uint16_t key, const std::uint32_t* numbers, std::uint32_t count);
 // Record number at position of key k's order; 0xFFFFFFFF outside.
 std::uint32_t index_record_at(IndexArrays* index, std::uint16_t key, std::uint32_t position);
+// Record number at position of key k's order when it lies in the leaf last read by position;
+// 0xFFFFFFFF otherwise (nothing is walked and the key's cursor stays). For looking ahead.
+std::uint32_t index_peek_at(const IndexArrays* index, std::uint16_t key, std::uint32_t position);
 // Copies key k's order into out (room for the entries of the key).
 void index_copy_key(const IndexArrays* index, std::uint16_t key, std::uint32_t* out);
 // Position of record number in key k's order through the leaf map: the leaf the number was last

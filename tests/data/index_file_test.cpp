@@ -84,7 +84,16 @@ void ExpectSameOrder(IndexArrays* index, std::uint16_t key, const std::vector<st
   std::vector<std::uint32_t> copied(model.size());
   index_copy_key(index, key, copied.data());
   ASSERT_EQ(copied, model);
-  for (std::uint32_t p = 0; p < model.size(); ++p) ASSERT_EQ(index_record_at(index, key, p), model[p]) << p;
+  // Looking ahead from each position read gives the entry there while it lies in the same leaf.
+  std::uint32_t peeked = 0;
+  for (std::uint32_t p = 0; p < model.size(); ++p) {
+    ASSERT_EQ(index_record_at(index, key, p), model[p]) << p;
+    const std::uint32_t ahead = index_peek_at(index, key, p + 1);
+    if (ahead == 0xFFFFFFFFu) continue;
+    ASSERT_EQ(ahead, model[p + 1]) << p;
+    ++peeked;
+  }
+  EXPECT_TRUE(model.size() < 2 || peeked > 0);
 }
 
 // A prefix reader for keys whose value is the record number itself, in its high four bytes.
