@@ -5,7 +5,8 @@
 // numbers again for all of them; a till killed mid-ticket loses no closed ticket and holds
 // nothing on the server; a connection cut or a server restart in the middle of a ticket shows
 // message 0021, and after "Reintentar" (or "Cancelar" and "cta" again, the ticket having stayed on
-// screen) the ticket is stored once, whole.
+// screen) the ticket is stored once, whole; a till that cannot reach the server at start stops
+// instead of selling onto files of its own folder.
 // TALLYRA_SQL_TILLS_TICKETS sets the tickets per till of the selling tests (1,000 for the full
 // load; the default keeps the suite short under the sanitizers).
 #include <gtest/gtest.h>
@@ -280,6 +281,22 @@ TEST_F(SqlTills, ATillKilledMidTicketLosesNoClosedTicketAndHoldsNothingOnTheServ
                           "again"));
   ASSERT_EQ(again.wait(), 0) << again.err;
   EXPECT_EQ(Stored().count(before + 1), 1u);
+}
+
+// A till that cannot reach its server at start does not fall back to data files of its own
+// folder (tickets there would take numbers the other tills take too): after 0021 and
+// "Cancelar" it ends with 162 and has written nothing.
+TEST_F(SqlTills, ATillThatCannotReachTheServerAtStartStopsWithoutFilesOfItsOwn) {
+  setenv("DATABASE_HOST", (Till(0).path + "/no-server").c_str(), 1);
+  TillProcess till;
+  ASSERT_TRUE(till.start(Till(0).path,
+                         Script(0, "start.script",
+                                "wait \"Mensaje Informativo\"\nclick \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\n"
+                                "key Enter\n"),
+                         "start"));
+  EXPECT_EQ(till.wait(), 162) << till.err;
+  for (const char* file : {"tickets.FD", "articulos.FD", "caja.FD", "TPFSTAT.DAT", "tpregistry.log"})
+    EXPECT_FALSE(Till(0).exists(file)) << file;
 }
 
 // How the connection goes while a ticket is being stored, and what the user answers to 0021.
