@@ -27,10 +27,10 @@ struct TicketUnit {
   bool ran;
 };
 
-// One try of the save. A try again (after a lost connection) starts from the record buffers as
-// they were: the server undid everything of the try before, but the buffers hold what it left.
 std::string text_copy(StringValue text) { return string_value_code(text) ? std::string() : std::string(sv_view(text)); }
 
+// One try of the save. A try again (after a lost connection) starts from the record buffers as
+// they were: the server undid everything of the try before, but the buffers hold what it left.
 ResultCode save_unit(void* context) {
   TicketUnit* unit = static_cast<TicketUnit*>(context);
   char* bytes = record_buffer_bytes(unit->file);
