@@ -2,8 +2,8 @@
 // folder of its own (configuration, templates, register log, ticket.txt) selling through an input
 // script: every ticket is stored once with its own number and its lines, the article counters
 // are the sums of the lines, a cash closing by one till counts the others' tickets and starts the
-// numbers again for all of them; a till killed mid-ticket loses no closed ticket and holds
-// nothing on the server; a connection cut or a server restart in the middle of a ticket shows
+// numbers again for all of them; a till killed inside a ticket's unit loses no closed ticket,
+// stores nothing of that one and holds nothing on the server; a connection cut or a server restart in the middle of a ticket shows
 // message 0021, and after "Reintentar" (or "Cancelar" and "cta" again, the ticket having stayed on
 // screen) the ticket is stored once, whole; a till that cannot reach the server at start stops
 // instead of selling onto files of its own folder.
@@ -169,6 +169,36 @@ class SqlTills : public ::testing::Test {
     return n;
   }
 
+  // Another session holding an article's row: a till's ticket with that article waits on it
+  // inside its unit. Null (with a failure) when it cannot be had.
+  SqlConnection* HoldArticle(const std::string& name) {
+    SqlParameters settings{server_->host().c_str(), database_.c_str(), server_->user().c_str(),
+                           server_->password().c_str()};
+    SqlConnection* holder = nullptr;
+    const std::string hold = "SELECT 1 FROM articulos WHERE trim(\"REFERENCIA\") = '" + name + "' FOR UPDATE";
+    if (sql_connect(settings, &holder) != sql_status::ok || sql_run(holder, "BEGIN", 0, nullptr, nullptr) != 0 ||
+        sql_run(holder, hold.c_str(), 0, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << sql_error_text(holder);
+      sql_disconnect(holder);
+      return nullptr;
+    }
+    return holder;
+  }
+  // The server processes of the test's database waiting on a lock, once there are n of them (or
+  // the till gave up running, or ten seconds passed).
+  std::vector<int> Waiting(std::size_t n, TillProcess& till) {
+    std::vector<int> pids;
+    for (int i = 0; i < 1000 && pids.size() < n && till.running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pids.clear();
+      std::istringstream rows(Query("SELECT pid FROM pg_stat_activity WHERE datname = '" + database_ +
+                                    "' AND wait_event_type = 'Lock'"));
+      for (std::string row; std::getline(rows, row);)
+        if (!row.empty()) pids.push_back(std::atoi(row.c_str()));
+    }
+    return pids;
+  }
+
   static PrivatePostgres* server_;
   static bool started_;
   static int databases_;
@@ -248,31 +278,42 @@ INSTANTIATE_TEST_SUITE_P(Tills, SqlTillsAtOnce, ::testing::Values(2, 4));
 
 TEST_F(SqlTills, ATillKilledMidTicketLosesNoClosedTicketAndHoldsNothingOnTheServer) {
   const int each = 60;
+  SqlConnection* holder = HoldArticle("Agua 50cl");
+  ASSERT_NE(holder, nullptr);
+  // Eight tickets closed; the ninth, with the water, waits inside its unit with its header and
+  // first line stored there, and is killed so.
   TillProcess killed, other;
-  ASSERT_TRUE(killed.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 400) + "wait \"never\"\n"), "killed"));
+  ASSERT_TRUE(killed.start(Till(0).path,
+                           Script(0, "sell.script",
+                                  kPage + Sales(0, 8) + "click \"Agua 50cl\"\nclick \"" + kShared +
+                                      "\"\nclick \"cta\"\nwait \"never\"\n"),
+                           "killed"));
+  ASSERT_EQ(Waiting(1, killed).size(), 1u) << killed.err;
+  // The other till's first ticket waits behind the killed one's unit (the ticket file's rows).
   ASSERT_TRUE(other.start(Till(1).path, Script(1, "sell.script", kPage + Sales(1, each)), "other"));
-  // Killed once a few of its tickets are closed, at whatever moment the next one is being stored.
-  for (int i = 0; i < 4000 && Registered(0).size() < 8 && killed.running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(killed.running()) << killed.err;
+  ASSERT_EQ(Waiting(2, other).size(), 2u) << other.err;
   killed.kill_now();
-  const std::multiset<int> closed = Registered(0);
-  ASSERT_GE(closed.size(), 8u);
-  ASSERT_EQ(other.wait(), 0) << "the other till sells on: " << other.err;
+  sql_run(holder, "ROLLBACK", 0, nullptr, nullptr);
+  sql_disconnect(holder);
+  ASSERT_EQ(other.wait(), 0) << "the other till sells on once the killed one's locks are gone: " << other.err;
 
-  const std::multiset<int> stored = Stored();
+  const std::multiset<int> closed = Registered(0), stored = Stored();
+  EXPECT_EQ(closed, (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(stored.size(), 8u + each);
   EXPECT_EQ(std::set<int>(stored.begin(), stored.end()).size(), stored.size()) << "no number twice";
   for (int number : closed) EXPECT_EQ(stored.count(number), 1u) << "closed ticket " << number << " lost";
   for (int number : Registered(1)) EXPECT_EQ(stored.count(number), 1u) << "ticket " << number;
+  EXPECT_EQ(stored.count(9), 0u) << "nothing of the killed ticket";
   ExpectWholeTickets(2);
   ExpectCountersAreTheLines();
+  EXPECT_EQ(Counters("Agua 50cl"), std::make_pair(0, stock_["Agua 50cl"]));
   // The server let go of the killed till's session with its transaction and locks.
   EXPECT_EQ(Sessions(), 0);
   EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), 0);
   // The killed till's folder starts again (its lock file was the dead process's): the start offers
   // the recovery after the interrupted run, and it sells on with the next number.
   TillProcess again;
-  const int before = static_cast<int>(*stored.rbegin());
+  const int before = *stored.rbegin();
   ASSERT_TRUE(again.start(Till(0).path,
                           Script(0, "again.script",
                                  std::string("wait \"Solicitud de Información\"\nkey Enter\nwait \"Reorg. Options\"\n"
@@ -309,16 +350,10 @@ struct Loss {
 class SqlTillsLost : public SqlTills, public ::testing::WithParamInterface<Loss> {};
 
 TEST_P(SqlTillsLost, TheTicketOnScreenIsStoredOnceAfterMessage0021AndRetry) {
-  // Another session holds the water's article row: the third ticket's store (its update
-  // relations) waits on it inside its unit, so the connection goes at a known point.
-  SqlParameters settings{server_->host().c_str(), database_.c_str(), server_->user().c_str(),
-                         server_->password().c_str()};
-  SqlConnection* holder = nullptr;
-  ASSERT_EQ(sql_connect(settings, &holder), sql_status::ok) << sql_error_text(holder);
-  ASSERT_EQ(sql_run(holder, "BEGIN", 0, nullptr, nullptr), sql_status::ok);
-  ASSERT_EQ(sql_run(holder, "SELECT 1 FROM articulos WHERE trim(\"REFERENCIA\") = 'Agua 50cl' FOR UPDATE", 0,
-                    nullptr, nullptr),
-            sql_status::ok);
+  // The third ticket's store waits on the water's row inside its unit, so the connection goes at
+  // a known point.
+  SqlConnection* holder = HoldArticle("Agua 50cl");
+  ASSERT_NE(holder, nullptr);
   const Loss loss = GetParam();
   const std::string name = loss.name;
   std::filesystem::create_directories(TALLYRA_BINARY_DIR "/screenshots");
@@ -333,16 +368,11 @@ TEST_P(SqlTillsLost, TheTicketOnScreenIsStoredOnceAfterMessage0021AndRetry) {
                                                  : "click \"Reintentar\"\n") +
                                     "wait \"Tallyra for Windows\"\n" + Sales(0, 1)),
                          "lost"));
-  int waiting = 0;
-  for (int i = 0; i < 1000 && !waiting && till.running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    waiting = QueryInt("SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE datname = '" + database_ +
-                       "' AND wait_event_type = 'Lock'");
-  }
-  ASSERT_NE(waiting, 0) << "the third ticket never waited on the row: " << till.err;
+  const std::vector<int> waiting = Waiting(1, till);
+  ASSERT_EQ(waiting.size(), 1u) << "the third ticket never waited on the row: " << till.err;
   EXPECT_EQ(Stored(), (std::multiset<int>{1, 2})) << "the third ticket is not stored while it waits";
   if (!loss.restart) {
-    EXPECT_EQ(Query("SELECT pg_terminate_backend(" + std::to_string(waiting) + ")"), "t");
+    EXPECT_EQ(Query("SELECT pg_terminate_backend(" + std::to_string(waiting[0]) + ")"), "t");
     sql_run(holder, "ROLLBACK", 0, nullptr, nullptr);
   } else {
     // The till does not run while the server goes and comes back: it finds its connection gone.
