@@ -925,13 +925,21 @@ ResultCode data_file_append(std::uint16_t file) {
 
 namespace {
 
-// Orders positions by the key values stored for them, length bytes each.
-struct ValueOrder {
+// A position with the first 8 bytes of its key value: most comparisons are decided on those,
+// without reading the value (the sort then walks its arrays in order).
+struct Keyed {
+  std::uint64_t prefix;
+  std::uint32_t position;
+};
+
+// Orders keyed positions by the key values stored for them, length bytes each.
+struct KeyedOrder {
   const char* values;
   std::uint16_t length;
-  bool operator()(std::uint32_t a, std::uint32_t b) const {
-    return std::memcmp(values + static_cast<std::uint64_t>(a) * length, values + static_cast<std::uint64_t>(b) * length,
-                       length) < 0;
+  bool operator()(const Keyed& a, const Keyed& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return length > 8 && std::memcmp(values + static_cast<std::uint64_t>(a.position) * length + 8,
+                                     values + static_cast<std::uint64_t>(b.position) * length + 8, length - 8u) < 0;
   }
 };
 
@@ -942,12 +950,13 @@ ResultCode merge_key(DataFileControl* cb, const KeyDefinition* key, const std::u
                      std::uint32_t from, std::uint32_t added, std::uint32_t* merged) {
   const std::uint64_t total = static_cast<std::uint64_t>(live) + added;
   const std::uint64_t value_bytes = total * key->length;
-  if (value_bytes > 0xFFFFFFF0ull || 8ull * total > 0xFFFFFFF0ull) return rc::out_of_memory;
+  const std::uint64_t keyed_bytes = 2ull * sizeof(Keyed) * total;
+  if (value_bytes > 0xFFFFFFF0ull || keyed_bytes > 0xFFFFFFF0ull) return rc::out_of_memory;
   auto* values = static_cast<char*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(value_bytes) + 1));
-  auto* positions = static_cast<std::uint32_t*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(8ull * total) + 4));
-  if (!values || !positions) {
+  auto* keyed = static_cast<Keyed*>(pool_alloc_raw(owner::index_arrays, static_cast<std::uint32_t>(keyed_bytes) + 16));
+  if (!values || !keyed) {
     if (values) pool_free(owner::index_arrays, values);
-    if (positions) pool_free(owner::index_arrays, positions);
+    if (keyed) pool_free(owner::index_arrays, keyed);
     return rc::out_of_memory;
   }
   for (std::uint64_t i = 0; i < total; ++i) {
@@ -956,15 +965,16 @@ ResultCode merge_key(DataFileControl* cb, const KeyDefinition* key, const std::u
     char* value = values + i * key->length;
     if (record) key_value_into(key, record, cb->length, value);
     else std::memset(value, ' ', key->length);
-    positions[i] = static_cast<std::uint32_t>(i);
+    keyed[i] = Keyed{pack_prefix(value, key->length), static_cast<std::uint32_t>(i)};
   }
-  ValueOrder order{values, key->length};
-  std::uint32_t* out = positions + total;
-  std::stable_sort(positions + live, positions + total, order);
-  std::merge(positions, positions + live, positions + live, positions + total, out, order);
-  for (std::uint64_t i = 0; i < total; ++i) merged[i] = out[i] < live ? listed[out[i]] : from + (out[i] - live);
+  KeyedOrder order{values, key->length};
+  Keyed* out = keyed + total;
+  std::stable_sort(keyed + live, keyed + total, order);
+  std::merge(keyed, keyed + live, keyed + live, keyed + total, out, order);
+  for (std::uint64_t i = 0; i < total; ++i)
+    merged[i] = out[i].position < live ? listed[out[i].position] : from + (out[i].position - live);
   pool_free(owner::index_arrays, values);
-  pool_free(owner::index_arrays, positions);
+  pool_free(owner::index_arrays, keyed);
   return 0;
 }
 
