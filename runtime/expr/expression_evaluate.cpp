@@ -654,9 +654,19 @@ ResultCode evaluate_text(StringValue text, bool* is_text) {
   const ResultCode text_code = string_value_code(text);
   if (text_code != 0) return record_error(1, origin::exp_exec, text_code, text_code);
   CompiledStatement* compiled = statement_cache_acquire(text);
-  CompiledStatement* before = statement_cache_enter(compiled);
-  const ResultCode code = compiled ? evaluate_statements(statement_cache_prepared(compiled), true, is_text)
-                                   : evaluate_fresh(text, is_text);
+  CompiledStatement* before = statement_cache_enter(nullptr);
+  ResultCode code = 0;
+  const StackMark mark = work_stack_mark();
+  if (compiled && statement_cache_reserve(compiled) == 0) {
+    // As evaluate_fresh, with the prepared text and its tokens from the cache.
+    statement_cache_enter(compiled);
+    code = evaluate_statements(statement_cache_prepared(compiled), true, is_text);
+    if (code < 128 && statement_cache_reserves(compiled)) work_stack_return(mark, work_stack_top());
+    if (code >= 128) work_stack_release(mark);
+  } else {
+    work_stack_release(mark);
+    code = evaluate_fresh(text, is_text);
+  }
   statement_cache_enter(before);
   statement_cache_release(compiled);
   return code;

@@ -20,6 +20,10 @@
 //   once and freed by its last release.
 // - Eviction takes the least recently used unpinned statement when a new one needs room.
 //
+// - A compiled run takes the work-stack room a fresh preparation would take (the entries it
+//   leaves: the copy without spaces, the macro expansions), so a nearly full work stack fails
+//   the same way with and without the cache.
+//
 // Bad input: a text that does not prepare (unbalanced parentheses, a stray space), one longer
 // than kMaxPrepared, or a full cache of pinned statements is not cached: the caller evaluates it
 // afresh, with the same results and errors. Nothing here fails visibly.
@@ -48,6 +52,7 @@ struct CompiledStatement {
   std::vector<CompiledSlot*> slot_at;  // per position 0..length: its slot, null for none
   std::deque<CompiledSlot> slots;      // a deque: slots stay in place as it grows
   std::vector<StringValue> arguments;  // split call arguments, pointing into prepared
+  std::vector<std::uint16_t> reserve;  // sizes of the work-stack entries a fresh preparation leaves
   std::uint32_t pins = 0;
   bool linked = false;                 // in the table (false: freed by its last release)
   std::uint64_t last_use = 0;
@@ -177,6 +182,9 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
     made->hash = hash;
     made->raw.assign(text.pointer, text.length);
     made->prepared.assign(prepared.pointer, prepared.length);
+    for (StackMark i = static_cast<StackMark>(mark + 1); i <= work_stack_mark() && i > mark; ++i) {
+      made->reserve.push_back(work_stack_entry(i).length);
+    }
     work_stack_release(mark);
     made->slot_at.assign(static_cast<std::size_t>(prepared.length) + 1, nullptr);
     made->linked = true;
@@ -209,6 +217,15 @@ void statement_cache_release(CompiledStatement* statement) {
 StringValue statement_cache_prepared(const CompiledStatement* statement) {
   return string_value_make(statement->prepared.data(), static_cast<std::uint16_t>(statement->prepared.size()));
 }
+
+ResultCode statement_cache_reserve(const CompiledStatement* statement) {
+  for (const std::uint16_t size : statement->reserve) {
+    if (const ResultCode code = work_stack_alloc(size, 0)) return code;
+  }
+  return 0;
+}
+
+bool statement_cache_reserves(const CompiledStatement* statement) { return !statement->reserve.empty(); }
 
 CompiledStatement* statement_cache_enter(CompiledStatement* statement) {
   CompiledStatement* before = g_cache.current;

@@ -50,6 +50,11 @@ void statement_cache_clear();
 CompiledStatement* statement_cache_acquire(StringValue text);
 void statement_cache_release(CompiledStatement* statement);
 StringValue statement_cache_prepared(const CompiledStatement* statement);
+// Takes, on the work stack, the entries a fresh preparation of the text would leave (none when
+// the text needs no preparation); 0, or 145 when they do not fit (the caller releases).
+ResultCode statement_cache_reserve(const CompiledStatement* statement);
+// Whether statement_cache_reserve takes any entry.
+bool statement_cache_reserves(const CompiledStatement* statement);
 
 // The statement whose tokens the evaluator uses now (null: scan every text); returns the one
 // that was current before, to be put back when the evaluation ends.
