@@ -18,8 +18,10 @@
 //   neither evicted nor freed then, and its prepared text and slots never move (the slots
 //   live in a deque, the texts are never resized). Cleared while pinned, it is unlinked at
 //   once and freed by its last release.
-// - Eviction takes the least recently used unpinned statement when a new one needs room.
-//
+// - Memory: at most kMaxEntries statements of at most kMaxPrepared bytes; slots are added as
+//   the evaluator meets tokens (at most one per position), so a statement grows after it was
+//   entered. Whenever the total is above kMaxBytes, the next acquire evicts the least recently
+//   used unpinned statements until it is below again (and a new statement evicts to make room).
 // - A compiled run takes the work-stack room a fresh preparation would take (the entries it
 //   leaves: the copy without spaces, the macro expansions), so a nearly full work stack fails
 //   the same way with and without the cache.
@@ -163,6 +165,9 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
     ++g_cache.stats.uncached;
     return nullptr;
   }
+  // Statements grown beyond the bound since the last look give way first (before the lookup, so
+  // that the statement found is not the one evicted).
+  if (g_cache.bytes > kMaxBytes) make_room(0);
   const std::uint64_t hash = text_hash(text.pointer, text.length);
   CompiledStatement* entry = table_find(hash, text);
   if (entry) {

@@ -300,6 +300,17 @@ TEST_F(StatementCacheTest, EvictionKeepsTheBound) {
   EXPECT_GE(after.evictions - before.evictions, 1000u - 256u);
   EXPECT_LE(after.bytes, 4u << 20);
   EXPECT_EQ(eval("V3#+V999#"), "N 100400");
+  // Long statement lists grow by their slots once evaluated: the total stays near the bound.
+  std::string ones;
+  while (ones.size() < 3000) ones += "+1";
+  for (int i = 0; i < 100; ++i) {
+    const std::string text = "W" + std::to_string(i) + "#=0" + ones;
+    ASSERT_EQ(eval(text), "N 150000");
+    ASSERT_EQ(eval(text), "N 150000");
+  }
+  // (and the slots are counted: far more than the bound was asked for).
+  EXPECT_LE(statement_cache_stats().bytes, (4u << 20) + (1u << 20));
+  EXPECT_GE(statement_cache_stats().bytes, 3u << 20);
 }
 
 }  // namespace
