@@ -23,7 +23,16 @@ void fill_and_stroke(GfxDcRecord* r) {
   if (r->state.pen_width > 0) {
     gfx_source_colour(r->cr, r->state.pen);
     cairo_set_line_width(r->cr, r->state.pen_width);
-    cairo_stroke(r->cr);
+    if (r->pixel_exact && (r->origin_x || r->origin_y)) {
+      // The user space is the pixels moved by whole pixels: cairo holds the path in pixels already,
+      // and a pen of the same width draws the same outline there, by a shorter way than through a
+      // matrix. The context's space is put back as it was.
+      cairo_identity_matrix(r->cr);
+      cairo_stroke(r->cr);
+      cairo_translate(r->cr, r->origin_x, r->origin_y);
+    } else {
+      cairo_stroke(r->cr);
+    }
   }
   cairo_new_path(r->cr);
 }
@@ -112,13 +121,18 @@ void gfx_round_rect(GfxDc dc, GfxRect rect, std::int32_t ellipse_width, std::int
     cairo_t* cr = r->cr;
     cairo_new_sub_path(cr);
     if (rx == ry) {
-      // Round corners: plain arcs, without a scaled space for each.
+      // Round corners: plain arcs, without a scaled space for each. Every join of this outline is
+      // smooth, so the join style draws nothing; a bevel tells cairo the outline stays within half
+      // a pen of its path (a miter could reach ten pens out), so that the clip of a context the
+      // outline lies within costs nothing.
       cairo_arc(cr, x + w - rx, y + ry, rx, -M_PI / 2, 0);
       cairo_arc(cr, x + w - rx, y + h - ry, rx, 0, M_PI / 2);
       cairo_arc(cr, x + rx, y + h - ry, rx, M_PI / 2, M_PI);
       cairo_arc(cr, x + rx, y + ry, rx, M_PI, 3 * M_PI / 2);
       cairo_close_path(cr);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
       fill_and_stroke(r);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
       return;
     }
     cairo_save(cr);
