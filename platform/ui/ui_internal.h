@@ -95,6 +95,7 @@ struct UiState {
   // the screen's, nothing to copy); it gets an image of its own before anything else reaches the screen.
   WindowHandle screen_window = 0;
   std::int32_t open_dcs = 0;  // paint and window contexts handed out and not yet given back
+  std::uint32_t invalidations = 0;  // counts the times a window was marked for painting
   bool screen_dirty = true;
   GfxRect screen_dirty_rect{0, 0, 0, 0};
   // double clicks and non-client tracking

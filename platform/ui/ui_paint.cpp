@@ -21,6 +21,31 @@ bool find_paint_in(WindowHandle window, WindowHandle filter, bool inside, Window
   return false;
 }
 
+// Every window within filter that needs painting, in the order ui_find_paint finds them one by one.
+void collect_paint_in(WindowHandle window, WindowHandle filter, bool inside, std::vector<WindowHandle>* due) {
+  WindowRecord* r = ui_record(window);
+  if (!r || !(r->style & ws::visible)) return;
+  inside = inside || filter == 0 || window == filter;
+  if (inside && r->needs_paint) due->push_back(window);
+  for (WindowHandle c : r->children) collect_paint_in(c, filter, inside, due);
+}
+
+// Whether ui_find_paint(filter) could find the window now: it needs painting, it and the windows
+// above it are visible, and it lies within filter.
+bool still_due(WindowHandle window, WindowHandle filter) {
+  WindowRecord* r = ui_record(window);
+  if (!r || !r->needs_paint) return false;
+  bool inside = filter == 0;
+  for (WindowHandle w = window; w;) {
+    WindowRecord* at = ui_record(w);
+    if (!at || !(at->style & ws::visible)) return false;
+    inside = inside || w == filter;
+    if (ui_is_top_level(at)) break;
+    w = at->parent;
+  }
+  return inside;
+}
+
 // A context drawing on the window's top-level image with the client origin at (0, 0); *drawn (when
 // given) is the part of the image it can change.
 GfxDc client_dc(WindowHandle window, const GfxRect* limit_client, GfxRect* drawn = nullptr) {
@@ -76,6 +101,7 @@ void ui_invalidate(WindowHandle window, const GfxRect* rect, bool erase) {
   if (gfx_rect_empty(area)) return;
   r->invalid = r->needs_paint ? gfx_rect_union(r->invalid, area) : area;
   r->needs_paint = true;
+  ++ui.invalidations;
   r->needs_erase = r->needs_erase || erase;
   for (WindowHandle c : std::vector<WindowHandle>(r->children)) {
     WindowRecord* cr = ui_record(c);
@@ -107,7 +133,7 @@ void ui_validate(WindowHandle window) {
 
 WindowHandle ui_find_paint(WindowHandle filter) {
   WindowHandle found = 0;
-  for (WindowHandle w : std::vector<WindowHandle>(ui.zorder))
+  for (WindowHandle w : ui.zorder)
     if (find_paint_in(w, filter, false, &found)) return found;
   return 0;
 }
@@ -115,11 +141,21 @@ WindowHandle ui_find_paint(WindowHandle filter) {
 bool ui_paint_pending() { return ui_find_paint(0) != 0; }
 
 void ui_paint_now(WindowHandle root) {
-  for (int guard = 0; guard < 100000; ++guard) {
-    WindowHandle w = ui_find_paint(root);
-    if (!w) return;
-    ui_send_message(w, msg::paint, 0, 0);
-    if (WindowRecord* r = ui_record(w)) r->needs_paint = false;
+  // The windows to paint are listed in one walk and painted in that order, which is the order of
+  // finding the first one again after each paint as long as no paint marks a window for painting;
+  // once one does, the walk starts again. A window painted, hidden or destroyed meanwhile is left.
+  std::vector<WindowHandle> due;
+  for (int guard = 0; guard < 100000;) {
+    due.clear();
+    for (WindowHandle w : ui.zorder) collect_paint_in(w, root, false, &due);
+    if (due.empty()) return;
+    std::uint32_t invalidations = ui.invalidations;
+    for (WindowHandle w : due) {
+      if (ui.invalidations != invalidations || ++guard >= 100000) break;
+      if (!still_due(w, root)) continue;
+      ui_send_message(w, msg::paint, 0, 0);
+      if (WindowRecord* r = ui_record(w)) r->needs_paint = false;
+    }
   }
 }
 
