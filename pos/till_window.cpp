@@ -16,6 +16,7 @@
 #include "pos/till_ticket.h"
 #include "pos/till_layout.h"
 #include "pos/till_pages.h"
+#include "pos/till_start_report.h"
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
@@ -423,7 +424,7 @@ ResultCode build_main_window(StringValue descriptor) {
                                           columns > 0 ? columns : -1, rows > 0 ? rows : -1, till_window_procedure);
   if (!window) return work_stack_release(mark), 0;
   g_window = window;
-  bool pushed = false;
+  bool pushed = false, built = false;
   ResultCode code = open_program_block(descriptor, &pushed);
   if (!code) code = string_value_code(article_button_list(0));
   if (!code) code = open_till_screen(descriptor);
@@ -441,6 +442,7 @@ ResultCode build_main_window(StringValue descriptor) {
     create_keypads(window, layout);
     capture_scanner_input_of_children(window);
     if (article_page_count() == 0) state_word_flag(sysvar::user03, till_flag::welcome_pending, true);
+    built = true;
     run_window_loop(window);
   }
   if (g_window) ui_destroy_window(g_window);
@@ -451,5 +453,7 @@ ResultCode build_main_window(StringValue descriptor) {
   g_form = kNoForm;
   if (pushed) drop_parameter_block();
   work_stack_release(mark);
+  // A window that could not be built is reported here, once the till's window is gone.
+  if (code >= 128 && !built) report_till_start_failure(descriptor, code);
   return code;
 }

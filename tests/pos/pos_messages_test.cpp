@@ -39,7 +39,8 @@ TEST_F(PosMessages, TextsInWindows1252) {
       {"1008", "Atendido por"},
       {"1012", "Anular \xFAltimo Ticket (n\xBA %s)?"},
       {"1021", "No se han encontrado Carpetas de Terminales."},
-      {"1022", ""},
+      {"1022", "No se puede abrir la ventana del TPV: el bloque %s no sirve."},
+      {"1024", ""},
   };
   for (const auto& [number, expected] : cases) EXPECT_EQ(str(message_text(sv(number))), expected) << number;
 }
@@ -50,7 +51,7 @@ TEST_F(PosMessages, TableHoldsEveryEntryOnceAndNoUtf8) {
   EXPECT_FALSE(text_is_utf8_non_ascii(table.data(), table.size()));
   std::uint16_t entries = 1;
   for (char c : table) entries += c == '\t';
-  EXPECT_EQ(entries, 18);
+  EXPECT_EQ(entries, 20);
 }
 
 TEST_F(PosMessages, LanguageFileOutsideItsNumbersKeepsTheTillsTexts) {
