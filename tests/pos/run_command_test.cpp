@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/pos/stale_screen.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -72,14 +73,7 @@ void write_manifest(const std::string& shop, const std::map<std::string, std::st
   spill(shop + "/.tallyra-shipped", text);
 }
 
-// Block 1's screen as shops prepared before the display fields were screen fields have it.
-std::string stale_screen() {
-  std::istringstream in(slurp(TALLYRA_SOURCE_DIR "/shop/TPMAIN.PAN"));
-  std::string kept;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(" 01", 0) != 0) kept += line + "\n";
-  return kept;
-}
+std::string stale_screen() { return screen_without_block_one_fields(slurp(TALLYRA_SOURCE_DIR "/shop/TPMAIN.PAN")); }
 
 TEST(RunCommand, WithoutADisplayThePlayedDemoLeavesScreenshotsAndTheTicket) {
   TempFolder temp("tallyra-run");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/pos/shop_folder.h"
+#include "tests/pos/stale_screen.h"
 #include "tests/pos/till_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -18,15 +19,6 @@ std::string slurp(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The screen file without the field lines of block 1.
-std::string without_block_one_fields(const std::string& screen) {
-  std::string kept;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(" 01", 0) != 0) kept += line + "\n";
-  return kept;
 }
 
 struct Case {
@@ -50,7 +42,7 @@ TEST(TillStartReport, AScreenWithoutTheDisplayFieldsIsNamedOnStandardError) {
     ASSERT_NO_FATAL_FAILURE(copy_shipped_shop(temp.path));
     ASSERT_NO_FATAL_FAILURE(import_demo_articles(temp.path));
     if (c.english) temp.write("QZ_LANG_EN.MSJ", slurp(temp.os("lang/QZ_LANG_EN.MSJ")));
-    std::string screen = without_block_one_fields(slurp(temp.os("TPMAIN.PAN")));
+    std::string screen = screen_without_block_one_fields(slurp(temp.os("TPMAIN.PAN")));
     ASSERT_NE(screen, slurp(temp.os("TPMAIN.PAN")));
     temp.write("TPMAIN.PAN", screen);
     temp.write("nothing.script", "# the till is not expected to get this far\n");
