@@ -298,16 +298,24 @@ std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::
 ResultCode make_room(DataFileControl* cb) { return index_make_room(&cb->index, cb->record_count + 1); }
 
 // Whether most live records of the data file do not fit the dictionary's number fields.
+// The records are read as many at a time as fit in one read (the channel has no buffer).
 bool records_misfit(std::uint16_t channel, std::uint16_t file, std::uint16_t length, std::uint32_t count) {
-  std::string record(length, ' ');
+  if (length == 0) return false;
+  const std::uint32_t per_read = 0xFFFFu / length;
+  std::string records(static_cast<std::size_t>(per_read) * length, ' ');
   std::uint32_t live = 0, misfits = 0;
-  for (std::uint32_t n = 0; n < count; ++n) {
-    if (file_read(channel, static_cast<FilePosition>(static_cast<std::uint64_t>(n) * length), length, record.data(),
-                  length) != length)
+  for (std::uint32_t n = 0; n < count;) {
+    const std::uint32_t take = count - n < per_read ? count - n : per_read;
+    const auto want = static_cast<std::uint16_t>(take * length);
+    if (file_read(channel, static_cast<FilePosition>(static_cast<std::uint64_t>(n) * length), want, records.data(), want) != want)
       break;
-    if (record[0] == 27 || std::memchr(record.data(), 0, length)) continue;
-    ++live;
-    if (!record_fits_fields(file, record.data(), length)) ++misfits;
+    for (std::uint32_t i = 0; i < take; ++i) {
+      const char* record = records.data() + static_cast<std::size_t>(i) * length;
+      if (record[0] == 27 || std::memchr(record, 0, length)) continue;
+      ++live;
+      if (!record_fits_fields(file, record, length)) ++misfits;
+    }
+    n += take;
   }
   return misfits > 0 && misfits * 4 > live;
 }
