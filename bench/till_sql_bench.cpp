@@ -1,7 +1,8 @@
 // Tickets per second of tills selling at once on one PostgreSQL database (1, 2, 4 and 8 till
 // processes, each in a shop folder of its own), beside one till on the data files on disk. Each
-// till runs an input script of ticket after ticket: two article touches and "cta" (numbered,
-// stored with its update relations, registered, drawer), on the headless display.
+// till runs an input script of ticket after ticket: an article touch and "cta" (numbered, stored
+// with its update relations, registered, drawer), on the headless display; each till sells an
+// article of its own, or all of them one article (its counters' row a point they queue at).
 // Durability is the same on both sides: a till on the files forces the ticket file to the disk
 // (fsync) before a ticket's save answers; the server is a private PostgreSQL 15 as a shop would
 // run it (fsync and synchronous_commit on, the defaults; shared_buffers 256MB) on the same disk,
@@ -56,10 +57,12 @@ struct Folder {
   void write(const std::string& name, const std::string& text) const { std::ofstream(path + "/" + name) << text; }
 };
 
-// Tickets of the article every till sells and the till's own one.
-std::string sales(std::size_t k, int tickets) {
+// One-line tickets: of the till's own article, or (shared) of the article every till sells, whose
+// row each ticket's unit then holds until its commit.
+std::string sales(std::size_t k, int tickets, bool shared) {
+  const std::string article = shared ? "Cafe con leche" : kOwn[k % 8];
   std::string text = "click \"pg-\"\n";
-  for (int i = 0; i < tickets; ++i) text += std::string("click \"Cafe con leche\"\nclick \"") + kOwn[k % 8] + "\"\nclick \"cta\"\n";
+  for (int i = 0; i < tickets; ++i) text += "click \"" + article + "\"\nclick \"cta\"\n";
   return text;
 }
 
@@ -94,9 +97,9 @@ double run_tills(const std::vector<Folder*>& folders, const std::string& script)
 }
 
 // The tills of one run sell `each` tickets; the seconds of the selling alone.
-double sell(std::vector<Folder*>& folders, int each) {
+double sell(std::vector<Folder*>& folders, int each, bool shared) {
   for (std::size_t k = 0; k < folders.size(); ++k) {
-    folders[k]->write("sell.script", sales(k, each));
+    folders[k]->write("sell.script", sales(k, each, shared));
     folders[k]->write("idle.script", "# start and end\n");
   }
   const double idle = run_tills(folders, "idle.script");
@@ -110,9 +113,10 @@ void report(benchmark::State& state, double seconds, int tickets) {
 }
 
 // n tills on one database (the articles pushed from a shop folder, as a shop moving to the
-// server does).
+// server does); the second argument 1: every ticket of every till sells the same article.
 void BM_TillsOnOneDatabase(benchmark::State& state) {
   const std::size_t tills = static_cast<std::size_t>(state.range(0));
+  const bool shared = state.range(1) != 0;
   const int each = tickets_per_till();
   PrivatePostgres server(true);
   if (!server.start()) {
@@ -134,7 +138,7 @@ void BM_TillsOnOneDatabase(benchmark::State& state) {
     for (std::size_t k = 0; k < tills; ++k) owned.emplace_back(false);
     std::vector<Folder*> folders;
     for (Folder& f : owned) folders.push_back(&f);
-    const double seconds = sell(folders, each);
+    const double seconds = sell(folders, each, shared);
     const std::string stored = server.psql("SELECT count(*) FROM tickets WHERE trim(\"N_LINE\") = ''", database);
     for (const char* name : {"DATABASE_HOST", "DATABASE_DBNAME", "DATABASE_USER", "DATABASE_PASSW"}) unsetenv(name);
     // Every ticket really reached the server.
@@ -145,7 +149,18 @@ void BM_TillsOnOneDatabase(benchmark::State& state) {
     report(state, seconds, static_cast<int>(tills) * each);
   }
 }
-BENCHMARK(BM_TillsOnOneDatabase)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
+BENCHMARK(BM_TillsOnOneDatabase)
+    ->ArgNames({"tills", "shared"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({8, 0})
+    ->Args({2, 1})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
 
 // One till on the data files on disk, the same script.
 void BM_OneTillOnFiles(benchmark::State& state) {
@@ -153,7 +168,7 @@ void BM_OneTillOnFiles(benchmark::State& state) {
   for (auto _ : state) {
     Folder shop(true);
     std::vector<Folder*> folders{&shop};
-    report(state, sell(folders, each), each);
+    report(state, sell(folders, each, false), each);
   }
 }
 BENCHMARK(BM_OneTillOnFiles)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
