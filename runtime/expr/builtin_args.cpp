@@ -11,6 +11,7 @@
 namespace {
 
 StringValue stored(const BuiltinArgs* args, std::uint16_t n) {
+  if (args->values) return args->values[n - 1];
   return env_read(kBuiltinArgumentGroup, static_cast<std::uint16_t>(args->base + n - 1));
 }
 

@@ -28,6 +28,7 @@ struct BuiltinArgs {
   std::uint16_t evaluated;       // arguments evaluated and pushed
   std::uint16_t base;            // entries of group 35 before the call
   std::uint8_t kinds[kBuiltinMaxEvaluated];
+  const StringValue* values;     // the evaluated arguments kept aside (a direct call), null: on group 35
 };
 
 // Handler of hook slot 1 for EXEC$: runs name with parameters and pushes its answer on group 30.

@@ -146,6 +146,8 @@ ResultCode builtin_call_split(std::uint16_t number, const ExpressionToken* token
   const BuiltinEntry* entry = builtin_entry(number);
   if (!entry) return rc::syntax_error;
   if (!entry->function) return rc::feature_removed;
+  // Direct calls still running keep their arguments aside: group 35 must hold them first.
+  builtin_direct_materialize();
   StackMark mark = work_stack_mark();
   BuiltinArgs args{};
   args.token = token;
@@ -156,6 +158,10 @@ ResultCode builtin_call_split(std::uint16_t number, const ExpressionToken* token
   if (code == 0) code = push_arguments(entry, &args, arguments);
   if (code == 0) code = entry->function(&args, kind);
   env_pop_to(kBuiltinArgumentGroup, args.base);
+  return builtin_call_result(mark, code);
+}
+
+ResultCode builtin_call_result(StackMark mark, ResultCode code) {
   if (code >= 128) {
     work_stack_release(mark);
     return code;

@@ -21,3 +21,11 @@ void builtin_split_arguments(StringValue raw, StringValue* arguments, std::uint1
 // keeps them): the same checks, evaluation, call and result.
 ResultCode builtin_call_split(std::uint16_t number, const ExpressionToken* token, const StringValue* arguments,
                               std::uint16_t count, std::uint16_t* kind);
+// Whether a call of built-in number with this raw argument text may keep its arguments aside
+// instead of on group 35: the function reads them only through the argument readers, and nothing
+// in the arguments can see the store (no "_", "{", "=", and no call but of such functions).
+bool builtin_direct_possible(std::uint16_t number, StringValue raw_arguments);
+// builtin_call_split for a call builtin_direct_possible allows: the same results, codes and store
+// (see builtin_direct.cpp).
+ResultCode builtin_call_direct(std::uint16_t number, const ExpressionToken* token, const StringValue* arguments,
+                               std::uint16_t count, std::uint16_t* kind);

@@ -40,6 +40,12 @@ const BuiltinEntry* builtin_entry(std::uint16_t number);
 // name that is not in the list or is served by the expression layer itself.
 ResultCode builtin_register(const char* name, BuiltinFunction function);
 
+// The end of a call begun at mark: an error releases to the mark, a result is left as the one
+// entry above it (the empty text when the function left none); the code, or 145.
+ResultCode builtin_call_result(StackMark mark, ResultCode code);
+// Pushes onto group 35 the arguments that running direct calls keep aside (builtin_direct.cpp).
+void builtin_direct_materialize();
+
 // Text family (builtin_text.cpp).
 ResultCode builtin_slen(const BuiltinArgs* args, std::uint16_t* kind);
 ResultCode builtin_count_parm(const BuiltinArgs* args, std::uint16_t* kind);

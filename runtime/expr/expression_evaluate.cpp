@@ -243,7 +243,8 @@ ResultCode compiled_variable_assign(StringValue name, CompiledSlot* slot, String
   return variable_assign_ref(name, &slot->var, value);
 }
 
-// A built-in call through its slot: the arguments are split once.
+// A built-in call through its slot: the arguments are split once, and kept aside instead of on
+// group 35 where that cannot be told apart (builtin_direct.cpp).
 ResultCode compiled_builtin_call(ExpressionToken* token, CompiledSlot* slot, std::uint16_t* result) {
   StringValue arguments[kBuiltinMaxEvaluated];
   std::uint16_t count = 0;
@@ -254,6 +255,8 @@ ResultCode compiled_builtin_call(ExpressionToken* token, CompiledSlot* slot, std
     builtin_split_arguments(expression_call_arguments(token), arguments, &count);
     statement_cache_keep_arguments(slot, arguments, count);
   }
+  if (slot->direct == 0) slot->direct = builtin_direct_possible(token->builtin, expression_call_arguments(token)) ? 1 : 2;
+  if (slot->direct == 1) return builtin_call_direct(token->builtin, token, arguments, count, result);
   return builtin_call_split(token->builtin, token, arguments, count, result);
 }
 

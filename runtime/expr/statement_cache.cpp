@@ -287,6 +287,7 @@ CompiledSlot* statement_cache_scan(StringValue text, std::uint16_t position, Exp
   slot.arguments_known = false;
   slot.argument_count = 0;
   slot.argument_first = 0;
+  slot.direct = 0;
   entry->slot_at[at] = &slot;
   account(entry, sizeof(CompiledSlot));
   return &slot;

@@ -34,6 +34,8 @@ struct CompiledSlot {
   bool arguments_known;
   std::uint16_t argument_count;
   std::uint16_t argument_first;   // index of the first kept argument in the statement's list
+  // A built-in call: whether its arguments may be kept aside (builtin_direct_possible); 0 not yet known, 1 yes, 2 no.
+  std::uint8_t direct;
 };
 
 // Turns the cache on or off (on at start). Off, every evaluation prepares and scans afresh;

@@ -39,7 +39,8 @@ struct DiffCase {
   // Steps, each evaluated from the same buffer (so a text may change under the same address).
   // A prefix picks the entry point: "t:" expression_text, "c:" condition, "i:" integer,
   // "x:" execute, "w:" expression_evaluate with the work stack filled up to the last few hundred
-  // bytes; none: expression_evaluate.
+  // bytes, "s:" and "n:" with the environment store filled up to its last 1,200 text bytes or to
+  // room for two more entries; none: expression_evaluate.
   std::vector<std::string> steps;
   bool fields = false;  // a dictionary with the file "articulos" is set up first
 };
@@ -92,6 +93,12 @@ const DiffCase kCases[] = {
      {"w:A = 1 + 2", "w:B$ = FN$TRIM( '  x  ' ; 'FIT' ) + 'yy'", "w:C=1", "w:_ACCEPT$(3)", "w:" + kLong.substr(0, 900),
       "w:D$ = '" + std::string(300, 'd') + "' + 'e'", "w:E$='" + std::string(140, 'e') + "'" + std::string(100, ' '),
       "w:F$='" + std::string(140, 'f') + "'", "w:G$ =  '" + std::string(100, 'g') + "' + ' '+ '" + std::string(30, 'g') + "'"}},
+    {"a nearly full environment store",
+     {"B$=FN$CHRS(98;1000);C$=FN$CHRS(99;500);D$='d'", "s:FN$TRIM(B$)", "s:FN$MIDS(B$;1;2)+FN$MIDS(B$;2;3)",
+      "s:FN$CHNG(B$;C$;D$)", "s:FN$TRIM(FN$MIDS(B$;1;900)+B$)", "s:FN#SLEN(FN$TRIM(C$)+FN$TRIM(C$))",
+      "s:FN$MIDS('x')", "s:FN$MASK('#,###.##';FN#SLEN(B$))", "n:FN$CHNG('a-b-c';'-';'+')", "n:FN$TRIM(' a ')",
+      "n:FN$MIDS(FN$TRIM(' abc ');FN#SLEN('ab');1)", "n:FN$PARM('a,b';FN#SLEN(FN$MIDS('abc';2)))",
+      "FN$PARM('a,b,c';2)+FN$TRIM(B$;'LEFTTRIM')"}},
     {"dot constants and text constants",
      {".datey", ".fnparm+.noprint", "A$=.tab$+'x'", ".lf$", "_$(.envvar;.dialog)", "ENVRON$('X';1)"}},
     {"field references",
@@ -159,7 +166,7 @@ std::uint32_t free_bytes() {
 std::string run_step(const std::string& step) {
   char entry = 'e';
   std::string text = step;
-  if (text.size() >= 2 && text[1] == ':' && std::strchr("tcixw", text[0])) {
+  if (text.size() >= 2 && text[1] == ':' && std::strchr("tcixwsn", text[0])) {
     entry = text[0];
     text = text.substr(2);
   }
@@ -179,6 +186,19 @@ std::string run_step(const std::string& step) {
     while (free_bytes() < 600 && work_stack_mark() > mark) work_stack_release(static_cast<StackMark>(work_stack_mark() - 1));
     work_stack_alloc(static_cast<std::uint16_t>(free_bytes() - 400), 0);
   }
+  constexpr std::uint16_t kFillGroup = 36;
+  if (entry == 's' || entry == 'n') {
+    for (const std::size_t size : {8000u, 500u, 1u}) {
+      const std::string filler(entry == 'n' ? 1 : size, 'f');
+      while (env_push(kFillGroup, sv(filler)) == 0) {
+      }
+    }
+    if (entry == 'n') {
+      env_pop_to(kFillGroup, static_cast<std::uint16_t>(env_count(kFillGroup) - 2));
+    } else {
+      while (env::text_capacity - env_text_bytes_in_use() < 1200) env_pop(kFillGroup);
+    }
+  }
   const StackMark base = work_stack_mark();
   std::string line = std::string(1, entry) + " " + shown(sv(text)) + " -> ";
   switch (entry) {
@@ -195,6 +215,7 @@ std::string run_step(const std::string& step) {
     }
   }
   work_stack_release(mark);
+  if (entry == 's' || entry == 'n') env_pop_to(kFillGroup, 0);
   line += " error " + std::to_string(last_error()) + " detail " + shown(error_detail_text()) + "\n";
   return line;
 }
