@@ -134,6 +134,8 @@ bool builtin_direct_possible(std::uint16_t number, StringValue raw) {
     }
     if (c == '_' || c == '{' || c == '=') return false;
     if (c == '(') {
+      // «N%(1)»: the "%" ends an integer array's name, as the scanner reads it.
+      if (i > 0 && raw.pointer[i - 1] == '%') return false;
       if (i > name_start &&
           !pure_function(builtin_lookup(string_value_make(raw.pointer + name_start, static_cast<std::uint16_t>(i - name_start))))) {
         return false;
