@@ -16,8 +16,9 @@
 // Durability. Our records reach the operating system when written (write(), no fsync)
 // and the index is synced only when the file is closed or flushed; SQLite runs with
 // synchronous=OFF, its like. The second Mixed row syncs at each ticket on both sides:
-// ours flushes both files as a document save does (data synced, index written synced),
-// SQLite commits each ticket with synchronous=NORMAL in WAL mode.
+// ours syncs both files as a document save does (data_file_sync: the index written synced when
+// it changed, the data file synced); SQLite commits each ticket with synchronous=NORMAL in WAL
+// mode (atomic commits, synced at checkpoints only).
 // SQLite set-up: WAL journal, locking_mode=EXCLUSIVE, a page cache that holds the whole
 // file (read through before timing, as ours is loaded on open), the code as
 // PRIMARY KEY of a WITHOUT ROWID table, an index on the name, prepared statements and
@@ -48,6 +49,7 @@
 #include "runtime/data/data_file.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/dictionary_load.h"
+#include "runtime/data/document_save.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/mant/reorganise.h"
@@ -349,7 +351,7 @@ void tallyra_mixed(benchmark::State& state, bool synced) {
         if (data_file_update(kArticles) >= 128) std::abort();
         work_stack_release(mark);
       }
-      if (synced && (data_file_flush_index(kArticles) != 0 || data_file_flush_index(kTickets) != 0)) std::abort();
+      if (synced && (data_file_sync(kArticles) != 0 || data_file_sync(kTickets) != 0)) std::abort();
     }
   }
   state.SetItemsProcessed(kBatch);
