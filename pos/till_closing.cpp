@@ -1,7 +1,8 @@
 // The closings. They change, in this order and each only after the previous step succeeded: the
 // cash file (one new record), the ticket file (deleted and created empty), the article counters
 // (WR_EXP$ on every article), then the history (cash file emptied) or the register log (deleted).
-// A failure leaves the later steps undone; the data files are never left half rewritten.
+// A failure leaves the later steps undone; the data files are never left half rewritten. On the
+// database server the first three are one unit, stored whole or not at all.
 #include "pos/till_closing.h"
 
 #include <string>
@@ -71,6 +72,38 @@ ResultCode reset_articles(std::uint16_t articles) {
       }
     }
   work_stack_release(mark);
+  return code;
+}
+
+// The changes of a closing: the cash record, the ticket file emptied, the article counters reset.
+struct ClosingChanges {
+  std::uint16_t cash, tickets, articles;
+  bool period;
+  bool ran;
+};
+
+// On the database server the changes are one unit: a lost connection runs them again whole (from
+// the till's file set, opened again when the try before lost it on the way), "Cancelar" or a
+// killed till leaves none of them, and a closing is never half recorded. On the files they run in
+// order as before.
+ResultCode record_closing(void* context) {
+  ClosingChanges* c = static_cast<ClosingChanges*>(context);
+  if (c->ran && !data_file_is_open(c->tickets)) {
+    StackMark mark = work_stack_mark();
+    ResultCode reopened = select_file_set(parameter_or_empty(param::open));
+    work_stack_release(mark);
+    if (reopened >= 128) return reopened;
+  }
+  c->ran = true;
+  ResultCode code = c->cash ? clear_record(c->cash, 0) : rc::no_data;
+  if (!code) code = expression_execute(parameter_or_empty(kParamClosingRecord));
+  if (!code) code = expression_execute(sv(c->period ? "TIPO{caja}=\"P\"" : "TIPO{caja}=\"C\""));
+  if (!code) {
+    ResultCode stored = data_file_insert(c->cash);
+    code = stored >= 128 ? stored : 0;
+  }
+  if (!code) code = empty_file(c->tickets);
+  if (!code) code = reset_articles(c->articles);
   return code;
 }
 
@@ -146,16 +179,8 @@ ResultCode run_closing(bool period) {
   if (!code) code = print_summary(articles, tickets);
   if (!code) {
     if (ask_yes_no(message_text(sv("0039"))) == 1) {
-      std::uint16_t cash = file_number_by_name(sv(kCashFile));
-      code = cash ? clear_record(cash, 0) : rc::no_data;
-      if (!code) code = expression_execute(parameter_or_empty(kParamClosingRecord));
-      if (!code) code = expression_execute(sv(period ? "TIPO{caja}=\"P\"" : "TIPO{caja}=\"C\""));
-      if (!code) {
-        ResultCode stored = data_file_insert(cash);
-        code = stored >= 128 ? stored : 0;
-      }
-      if (!code) code = empty_file(tickets);
-      if (!code) code = reset_articles(articles);
+      ClosingChanges changes{file_number_by_name(sv(kCashFile)), tickets, articles, period, false};
+      code = data_unit_run(StringValue{"", 0}, record_closing, &changes);
       expression_execute(sv("PER=0"));
       if (!code) code = period ? register_print() : history_print();
     } else {
