@@ -324,6 +324,49 @@ TEST_F(SqlTills, ATillKilledMidTicketLosesNoClosedTicketAndHoldsNothingOnTheServ
   EXPECT_EQ(Stored().count(before + 1), 1u);
 }
 
+// A cash closing whose connection is cut while it resets the counters (another session holds the
+// water's row) and whose user answers "Cancelar" records nothing: no cash record, the tickets and
+// the counters as they were. Run again, it records the closing once.
+TEST_F(SqlTills, AClosingCutAndCancelledRecordsNothingAndRunsAgainWhole) {
+  TillProcess selling;
+  ASSERT_TRUE(selling.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 3)), "sell"));
+  ASSERT_EQ(selling.wait(), 0) << selling.err;
+  const std::string menu = "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\n"
+                           "wait \"Solicitud de Información\"\nkey Enter\n";
+  SqlConnection* holder = HoldArticle("Agua 50cl");
+  ASSERT_NE(holder, nullptr);
+  TillProcess cut;
+  ASSERT_TRUE(cut.start(Till(0).path,
+                        Script(0, "cut.script",
+                               menu + "wait \"Mensaje Informativo\"\nclick \"Cancelar\"\n"
+                                      "wait \"Alerta de Mensaje Fatal\"\nkey Enter\n"),
+                        "cut"));
+  const std::vector<int> waiting = Waiting(1, cut);
+  ASSERT_EQ(waiting.size(), 1u) << cut.err;
+  EXPECT_EQ(Query("SELECT pg_terminate_backend(" + std::to_string(waiting[0]) + ")"), "t");
+  sql_run(holder, "ROLLBACK", 0, nullptr, nullptr);
+  sql_disconnect(holder);
+  ASSERT_EQ(cut.wait(), 0) << cut.err;
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM caja"), 0);
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3}));
+  EXPECT_EQ(Counters(kShared), std::make_pair(3, stock_[kShared] - 3));
+
+  TillProcess again;
+  ASSERT_TRUE(again.start(Till(0).path, Script(0, "close.script", menu + "wait \"Solicitud de Información\"\nkey Enter\n"),
+                          "again"));
+  ASSERT_EQ(again.wait(), 0) << again.err;
+  const std::string printed = Till(0).read("ticket.txt");
+  const std::size_t history = printed.find("Historial de cierres de caja");
+  ASSERT_NE(history, std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Historial de cierres de caja", history + 1), std::string::npos) << printed;
+  const std::size_t line = printed.find(" C ", history);
+  ASSERT_NE(line, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + line + 3), 3) << printed;
+  EXPECT_EQ(printed.find(" C ", line + 1), std::string::npos) << "one closing: " << printed;
+  EXPECT_EQ(Stored(), std::multiset<int>{});
+  EXPECT_EQ(Counters(kShared), std::make_pair(0, stock_[kShared] - 3));
+}
+
 // A till that cannot reach its server at start does not fall back to data files of its own
 // folder (tickets there would take numbers the other tills take too): after 0021 and
 // "Cancelar" it ends with 162 and has written nothing.
