@@ -270,7 +270,8 @@ SearchResult search_find(DataFileControl* cb, const KeyDefinition* key, const ch
   return SearchResult{data_status::not_found, p};
 }
 
-// Position of record n in key k's array, found through the record's key value; kNoRecord when absent.
+// Position of record n in key k's array, found through the index's leaf map, else through the
+// record's key value; kNoRecord when absent.
 std::uint32_t locate_record(DataFileControl* cb, const KeyDefinition* key, std::uint32_t n, const char* record) {
   IndexArrays* index = cb->index;
   const std::uint32_t mapped = index_locate(index, key->number, n);
