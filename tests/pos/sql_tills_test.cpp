@@ -7,8 +7,8 @@
 // message 0021, and after "Reintentar" (or "Cancelar" and "cta" again, the ticket having stayed on
 // screen) the ticket is stored once, whole; a till that cannot reach the server at start stops
 // instead of selling onto files of its own folder.
-// TALLYRA_SQL_TILLS_TICKETS sets the tickets per till of the selling tests (1,000 for the full
-// load; the default keeps the suite short under the sanitizers).
+// The selling tests sell 1,000 tickets per till (about 20 s for both on two cores under the
+// sanitizers); TALLYRA_SQL_TILLS_TICKETS sets another count.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -43,7 +43,7 @@ constexpr const char* kPage = "click \"pg-\"\n";
 int TicketsPerTill() {
   const char* wanted = std::getenv("TALLYRA_SQL_TILLS_TICKETS");
   const int n = wanted ? std::atoi(wanted) : 0;
-  return n > 0 ? n : 120;
+  return n > 0 ? n : 1000;
 }
 
 class SqlTills : public ::testing::Test {
