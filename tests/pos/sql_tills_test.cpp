@@ -325,21 +325,27 @@ TEST_F(SqlTills, ATillKilledMidTicketLosesNoClosedTicketAndHoldsNothingOnTheServ
 }
 
 // A cash closing whose connection is cut while it resets the counters (another session holds the
-// water's row) and whose user answers "Cancelar" records nothing: no cash record, the tickets and
-// the counters as they were. Run again, it records the closing once.
-TEST_F(SqlTills, AClosingCutAndCancelledRecordsNothingAndRunsAgainWhole) {
+// water's row). Answered "Reintentar", it runs again whole and records the closing once;
+// answered "Cancelar", it records nothing (no cash record, the tickets and the counters as they
+// were), and run again later it records the closing once.
+class SqlTillsClosingCut : public SqlTills, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SqlTillsClosingCut, TheClosingIsRecordedOnceOrNotAtAll) {
+  const bool retry = GetParam();
   TillProcess selling;
   ASSERT_TRUE(selling.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 3)), "sell"));
   ASSERT_EQ(selling.wait(), 0) << selling.err;
   const std::string menu = "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\n"
                            "wait \"Solicitud de Información\"\nkey Enter\n";
+  const std::string history = "wait \"Solicitud de Información\"\nkey Enter\n";
   SqlConnection* holder = HoldArticle("Agua 50cl");
   ASSERT_NE(holder, nullptr);
   TillProcess cut;
   ASSERT_TRUE(cut.start(Till(0).path,
                         Script(0, "cut.script",
-                               menu + "wait \"Mensaje Informativo\"\nclick \"Cancelar\"\n"
-                                      "wait \"Alerta de Mensaje Fatal\"\nkey Enter\n"),
+                               menu + "wait \"Mensaje Informativo\"\n" +
+                                   (retry ? "click \"Reintentar\"\n" + history
+                                          : "click \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\nkey Enter\n")),
                         "cut"));
   const std::vector<int> waiting = Waiting(1, cut);
   ASSERT_EQ(waiting.size(), 1u) << cut.err;
@@ -347,25 +353,30 @@ TEST_F(SqlTills, AClosingCutAndCancelledRecordsNothingAndRunsAgainWhole) {
   sql_run(holder, "ROLLBACK", 0, nullptr, nullptr);
   sql_disconnect(holder);
   ASSERT_EQ(cut.wait(), 0) << cut.err;
-  EXPECT_EQ(QueryInt("SELECT count(*) FROM caja"), 0);
-  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3}));
-  EXPECT_EQ(Counters(kShared), std::make_pair(3, stock_[kShared] - 3));
-
-  TillProcess again;
-  ASSERT_TRUE(again.start(Till(0).path, Script(0, "close.script", menu + "wait \"Solicitud de Información\"\nkey Enter\n"),
-                          "again"));
-  ASSERT_EQ(again.wait(), 0) << again.err;
+  if (!retry) {
+    EXPECT_EQ(QueryInt("SELECT count(*) FROM caja"), 0);
+    EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3}));
+    EXPECT_EQ(Counters(kShared), std::make_pair(3, stock_[kShared] - 3));
+    TillProcess again;
+    ASSERT_TRUE(again.start(Till(0).path, Script(0, "close.script", menu + history), "again"));
+    ASSERT_EQ(again.wait(), 0) << again.err;
+  }
   const std::string printed = Till(0).read("ticket.txt");
-  const std::size_t history = printed.find("Historial de cierres de caja");
-  ASSERT_NE(history, std::string::npos) << printed;
-  EXPECT_EQ(printed.find("Historial de cierres de caja", history + 1), std::string::npos) << printed;
-  const std::size_t line = printed.find(" C ", history);
+  const std::size_t start = printed.find("Historial de cierres de caja");
+  ASSERT_NE(start, std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Historial de cierres de caja", start + 1), std::string::npos) << printed;
+  const std::size_t line = printed.find(" C ", start);
   ASSERT_NE(line, std::string::npos) << printed;
   EXPECT_EQ(std::atoi(printed.c_str() + line + 3), 3) << printed;
   EXPECT_EQ(printed.find(" C ", line + 1), std::string::npos) << "one closing: " << printed;
   EXPECT_EQ(Stored(), std::multiset<int>{});
   EXPECT_EQ(Counters(kShared), std::make_pair(0, stock_[kShared] - 3));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answer, SqlTillsClosingCut, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Reintentar" : "Cancelar");
+                         });
 
 // A till that cannot reach its server at start does not fall back to data files of its own
 // folder (tickets there would take numbers the other tills take too): after 0021 and
