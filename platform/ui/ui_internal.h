@@ -119,9 +119,14 @@ struct UiState {
 extern UiState ui;
 
 // Window table.
-WindowRecord* ui_record(WindowHandle window);
+// The record of a live window, null for 0, a handle never given or a destroyed window (inline: every
+// step of painting and geometry looks windows up).
+inline WindowRecord* ui_record(WindowHandle window) {
+  if (window == 0 || window >= ui.windows.size() || !ui.windows[window].used) return nullptr;
+  return &ui.windows[window];
+}
 ClassRecord* ui_class_of(const WindowRecord* record);
-bool ui_is_top_level(const WindowRecord* record);
+inline bool ui_is_top_level(const WindowRecord* record) { return record && !(record->style & ws::child); }
 // True when window is ancestor or the same window.
 bool ui_is_within(WindowHandle window, WindowHandle ancestor);
 std::int32_t ui_find_class(const char* name);

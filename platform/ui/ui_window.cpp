@@ -69,18 +69,12 @@ void apply_defaults(std::int32_t* x, std::int32_t* y, std::int32_t* w, std::int3
 
 }  // namespace
 
-WindowRecord* ui_record(WindowHandle window) {
-  if (window == 0 || window >= ui.windows.size() || !ui.windows[window].used) return nullptr;
-  return &ui.windows[window];
-}
-
 ClassRecord* ui_class_of(const WindowRecord* record) {
   if (!record || record->class_index < 0 || static_cast<std::size_t>(record->class_index) >= ui.classes.size())
     return nullptr;
   return &ui.classes[static_cast<std::size_t>(record->class_index)];
 }
 
-bool ui_is_top_level(const WindowRecord* record) { return record && !(record->style & ws::child); }
 
 bool ui_is_within(WindowHandle window, WindowHandle ancestor) {
   for (WindowRecord* r = ui_record(window); r; r = ui_record(r->parent)) {
