@@ -9,6 +9,8 @@
 // Shows a message box (mb:: buttons | icon | default button) owned by owner (0: none) and returns the
 // answer:: id of the pressed button; Esc and the close box answer cancel (or ok/no when the box has
 // no cancel). 0 when the box cannot be shown. msg::quit ends the box with 0 and is posted again.
+// On the headless display a box ending with 0 (nobody answered it) writes its title and its text to
+// stderr, one UTF-8 line each behind "tallyra: ".
 std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* caption, std::uint32_t style);
 // The captions of the message-box buttons, by answer:: id 1..7 (Windows-1252; null restores the default);
 // the list choice dialog's OK and Cancel buttons take them too.

@@ -3,11 +3,17 @@
 // owned by the caller's window, which stays disabled while the box is open.
 // Enter presses the focused button, Esc and the close box answer Cancel (or
 // the only answer there is), arrows and Tab move between the buttons.
+// On the headless display a box that ends with no button pressed (no script
+// answered it: the queue ran dry or the quit came) also leaves its title and
+// text on standard error, so that what it said is not lost with the display.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
+#include "platform/text/encoding.h"
 #include "platform/ui/ui_internal.h"
 
 namespace {
@@ -124,6 +130,30 @@ bool dialog_key(WindowHandle box, const Message& m) {
   }
 }
 
+// One line of standard error for a Windows-1252 text: UTF-8, its line breaks as blanks.
+void echo_line(const std::string& text) {
+  std::string line = "tallyra: ";
+  bool gap = false;
+  for (char c : text_cp1252_to_utf8_string(text)) {
+    if (c == '\r' || c == '\n') {
+      gap = true;
+      continue;
+    }
+    if (gap && line.back() != ' ') line += ' ';
+    gap = false;
+    line += c;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A box that nobody answered on the headless display: its title and text go to standard error.
+void echo_unanswered(const std::string& caption, const std::string& text) {
+  if (display_kind() != DisplayKind::headless) return;
+  echo_line(caption);
+  echo_line(text);
+  std::fflush(stderr);
+}
+
 // The box's own keys come before translation.
 bool box_filter(const Message& m, void* context) { return dialog_key(*static_cast<WindowHandle*>(context), m); }
 
@@ -218,9 +248,9 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
   std::int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
   std::int32_t x = work.left + std::max(0, (work.right - work.left - w) / 2);
   std::int32_t y = work.top + std::max(0, (work.bottom - work.top - h) / 2);
-  WindowHandle box = ui_create_window(ws_ex::dlg_modal_frame, "#msgbox", caption ? caption : "Error", box_style, x, y, w, h,
-                                      owner, 0, nullptr);
-  if (!box) return 0;
+  const char* title = caption ? caption : "Error";
+  WindowHandle box = ui_create_window(ws_ex::dlg_modal_frame, "#msgbox", title, box_style, x, y, w, h, owner, 0, nullptr);
+  if (!box) return echo_unanswered(title, state.text), 0;
   ui_set_user_data(box, reinterpret_cast<std::intptr_t>(&state));
   std::int32_t default_index = (style & mb::default_button3) ? 2 : (style & mb::default_button2) ? 1 : 0;
   if (default_index >= n) default_index = 0;
@@ -248,5 +278,6 @@ std::int32_t ui_message_box(WindowHandle owner, const char* text, const char* ca
     ui_destroy_window(box);
   }
   if (owner_was_enabled && ui_is_window(owner) && ui_is_visible(owner)) ui_set_active(owner);
+  if (result == 0) echo_unanswered(title, state.text);
   return result;
 }

@@ -111,6 +111,37 @@ TEST_F(UiDialogs, ScreenshotOfABoxShowsTheBoxAndAMissingButtonFails) {
   EXPECT_TRUE(ui_is_enabled(main_));
 }
 
+// Nobody can answer a box on the headless display unless a script does: a box left unanswered
+// (no script, or a script that fails on it) leaves its title and text on standard error, one UTF-8
+// line each; a box the script answers leaves nothing there.
+TEST_F(UiDialogs, ABoxNobodyAnswersLeavesItsTitleAndTextOnStandardError) {
+  const std::string echoed = "tallyra: Informaci\xC3\xB3n\ntallyra: Va a desconectarse el TPV. Por favor confirme\n";
+  struct Case {
+    const char* script;  // "": none; else the caption the script clicks
+    std::int32_t answer;
+    const std::string err;
+  } cases[] = {
+      {"", 0, echoed},
+      {"Nonexistent", 0, echoed},
+      {"OK", answer::ok, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ui_driver_reset();
+    if (*c.script) {
+      ui_driver_wait_top("Informaci\xF3n");
+      ui_driver_click_caption(c.script);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ui_message_box(main_, "Va a desconectarse el TPV.\r\n\r\nPor favor confirme", "Informaci\xF3n",
+                             mb::ok_cancel | mb::icon_exclamation),
+              c.answer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    pump();  // up to the quit that ended an unanswered box
+  }
+  ui_driver_reset();
+}
+
 TEST_F(UiDialogs, LongTextWrapsInsideTheScreen) {
   std::string text(600, 'a');
   for (std::size_t i = 9; i < text.size(); i += 10) text[i] = ' ';

@@ -1,0 +1,81 @@
+// A till whose start-up fails before its window exists (a required configuration file missing, a
+// dictionary line that cannot be read): the headless till, whose error box nobody can answer, ends
+// with the code and leaves the box's title and text on standard error in the shop's language, in
+// UTF-8, one line each; the shop's files are left as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/pos/shop_folder.h"
+#include "tests/pos/till_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file under folder by its relative path, with its bytes (the till's stderr file left out).
+std::map<std::string, std::string> files_of(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = std::filesystem::relative(entry.path(), folder).string();
+    if (name != "till.stderr") files[name] = slurp(entry.path().string());
+  }
+  return files;
+}
+
+struct Case {
+  const char* what;
+  bool english;
+  int code;
+  const char* title;
+  const char* text;
+};
+
+TEST(TillStartFailure, TheHeadlessTillNamesTheProblemOnStandardError) {
+  const Case cases[] = {
+      {"no TPCLCFIX.DAT", false, 164, "tallyra: Alerta de Mensaje Fatal\n",
+       "tallyra: Error Fichero no encontrado(Streams): TPCLCFIX.DAT\n"},
+      {"no TPCLCFIX.DAT", true, 164, "tallyra: Fatal Message Alert\n",
+       "tallyra: Error Fichero no encontrado(Streams): TPCLCFIX.DAT\n"},
+      {"a broken key line", false, 163, "tallyra: Alerta de Mensaje Fatal\n",
+       "tallyra: Error de Datos(DataFile): TPDICC.DAT:10\n"},
+  };
+  TempFolder scripts("tallyra-start-failure-script");
+  ASSERT_FALSE(scripts.path.empty());
+  scripts.write("sale.script", "click \"Barra de pan\"\nclick \"cta\"\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.english ? " EN" : " ES"));
+    TempFolder shop("tallyra-start-failure");
+    ASSERT_FALSE(shop.path.empty());
+    ASSERT_NO_FATAL_FAILURE(copy_shipped_shop(shop.path));
+    if (c.english) shop.write("QZ_LANG_EN.MSJ", shop.read("lang/QZ_LANG_EN.MSJ"));
+    if (c.code == 164) {
+      ASSERT_TRUE(std::filesystem::remove(shop.os("TPCLCFIX.DAT")));
+    } else {
+      // Line 10 is the first key of "articulos"; a key cannot start at position 0.
+      std::string dictionary = shop.read("TPDICC.DAT");
+      std::string::size_type at = dictionary.find("31 KEY <0001006>");
+      ASSERT_NE(at, std::string::npos);
+      dictionary.replace(at, 16, "31 KEY <0000006>");
+      shop.write("TPDICC.DAT", dictionary);
+    }
+    const std::map<std::string, std::string> before = files_of(shop.path);
+
+    TillProcess till;
+    ASSERT_TRUE(till.start(shop.path, scripts.os("sale.script"), "till"));
+    EXPECT_EQ(till.wait(), c.code) << till.err;
+    EXPECT_EQ(till.err, std::string(c.title) + c.text);
+    EXPECT_TRUE(files_of(shop.path) == before) << "the failed start changed the shop's files";
+  }
+}
+}  // namespace
