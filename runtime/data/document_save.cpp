@@ -84,9 +84,19 @@ ResultCode data_file_sync(std::uint16_t file) {
   return 0;
 }
 
-ResultCode store_document_headers(const DocumentSave* save) {
+ResultCode store_document_headers(const DocumentSave* given) {
   StackMark mark = work_stack_mark();
-  StringValue options = text_or_empty(save->options);
+  // The passes run statements that may grow the environment store, where the texts may lie.
+  DocumentSave kept = *given;
+  kept.options = keep_text(text_or_empty(given->options));
+  kept.selector = keep_text(given->selector);
+  kept.check = keep_text(given->check);
+  if (!kept.options.pointer || !kept.selector.pointer || !kept.check.pointer) {
+    work_stack_release(mark);
+    return rc::out_of_memory;
+  }
+  const DocumentSave* save = &kept;
+  StringValue options = kept.options;
   StringValue initial{"", 0};
   StringValue continuation{"", 0};
   StringValue step{"", 0};
@@ -209,13 +219,14 @@ ResultCode save_steps(void* context) {
 
 ResultCode save_document(const DocumentSave* save) {
   StackMark mark = work_stack_mark();
-  StringValue options = text_or_empty(save->options);
   std::uint16_t lines = data_file_resolve(save->line_file);
   std::uint16_t header = data_file_resolve(save->header_file);
   if (lines == 0) return report_field_error(rc::data_out_of_bounds, save->line_file, 0);
-  // The texts are copied: they may lie in the environment store, which a failure's detail changes.
+  // The texts are copied once, before the first run: they may lie in the environment store, whose
+  // entries move when a failed run writes its detail (or anything else grows the store). Every run
+  // and SAVED$ afterwards read the copies only.
   DocumentSave copy = *save;
-  copy.options = keep_text(options);
+  copy.options = keep_text(text_or_empty(save->options));
   copy.selector = keep_text(save->selector);
   copy.check = keep_text(save->check);
   SaveUnit unit{&copy, header, lines, keep_buffers(header), lines != header ? keep_buffers(lines) : StringValue{"", 0},
@@ -234,7 +245,7 @@ ResultCode save_document(const DocumentSave* save) {
   if (code == 0) code = synced;
   if (code == 0) {
     state_word_flag(sysvar::scr_stat, kGridChangedBit, false);
-    StringValue saved = parameter_value(param::saved, 0, options);
+    StringValue saved = parameter_value(param::saved, 0, copy.options);
     if (is_set(saved)) code = expression_execute(saved);
   }
   work_stack_release(mark);

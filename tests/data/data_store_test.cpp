@@ -1,8 +1,9 @@
 // The data files on a private PostgreSQL server through the operations that mean the same on the
 // files: a store with its update relations is one unit (a failing statement leaves nothing of
 // it), tills selling the same article at once lose no count, document numbers are taken once and
-// start again when the file is emptied, and an exclusive open is held again after the server
-// came back.
+// start again when the file is emptied, an exclusive open is held again after the server came
+// back, and a document saved again after a lost connection reads the texts it was given although
+// the environment store where they lay moved.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "runtime/data/data_store.h"
+#include "runtime/data/document_save.h"
+#include "runtime/data/line_grid.h"
 #include "runtime/data/sql_database.h"
 #include "runtime/data/sql_locks.h"
 #include "runtime/startup/environment_store.h"
@@ -25,6 +28,22 @@ const char kRelationUpdates[] = "0200FILEREL(1;1;'STOCK{articulos}=STOCK{articul
                                 "0200 FILEREL(1;1;'SOLD{articulos}=SOLD{articulos}+_SGN*QTY{movs}')\r\n";
 
 bool retry_lost(std::uint16_t attempt, StringValue) { return attempt < 50; }
+
+int g_cuts = 0;  // the sessions cut by _CUT$
+
+// _CUT$(n): on line 2 of the first run, ends the session from inside it (the unit fails). It and
+// _GROW$ grow the store's group 9, which lies below the option texts of group 31, so they move.
+StringValue cut_once(StringValue name, std::int16_t line) {
+  static const std::string growth(3000, '#');
+  const std::string called(sv_view(name));
+  if (called == "_CUT$" && line == 2 && g_cuts == 0) {
+    ++g_cuts;
+    sql_database_run("SELECT pg_terminate_backend(pg_backend_pid())", 0, nullptr, nullptr);
+    env_write(env::misc, 40, sv(growth.c_str()));
+  }
+  if (called == "_GROW$") env_write(env::misc, 40, sv(growth.c_str()));
+  return sv("");
+}
 
 class DataStore : public RelationTest {
  protected:
@@ -44,6 +63,8 @@ class DataStore : public RelationTest {
     ASSERT_EQ(Insert(kArticles, {{"CODE", "A1"}, {"NAME", "Apple"}, {"STOCK", "1000"}, {"SOLD", "0"}}), 0);
   }
   void CloseAll() override {
+    expression_set_application_function(nullptr);
+    grid_free(&grid);
     RelationTest::CloseAll();
     data_store_stop();
     sql_database_set_lost_handler(nullptr);
@@ -56,6 +77,7 @@ class DataStore : public RelationTest {
     Set(kMoves, {{"DOC", "D1"}, {"N_LINE", std::to_string(line)}, {"CODE", code}, {"QTY", qty}});
   }
   PrivatePostgres server;
+  LineGrid grid{};
 };
 
 TEST_F(DataStore, AStoreAndItsUpdatesAreStoredWholeOrNotAtAll) {
@@ -214,6 +236,46 @@ TEST_F(DataStore, AnExclusiveOpenIsHeldAgainAfterTheServerCameBack) {
   data_file_close(kArticles);
   EXPECT_EQ(Rows(advisory), "0");
   EXPECT_TRUE(sql_locks_held().empty());
+}
+
+// The screen's option text lies where the till keeps it, at the top of group 31 of the store; the
+// first run is cut on line 2 after the store moved.
+TEST_F(DataStore, ADocumentRunAgainAfterTheStoreMovedStoresHeaderAndLinesOnce) {
+  sql_database_set_lost_handler(retry_lost);
+  expression_set_application_function(cut_once);
+  g_cuts = 0;
+  ASSERT_EQ(grid_create(&grid, 1, 10, 0), 0);
+  ASSERT_EQ(grid_push_column(&grid, 4, field_number_by_name(kMoves, sv("CODE"))), 0);
+  std::int16_t n = 1;
+  for (const char* code : {"A1", "A2", "A3"}) ASSERT_EQ(grid_set_cell(&grid, n++, 1, sv(code)), 0);
+  Clear(kMoves);
+  Set(kMoves, {{"DOC", "D1"}});
+  ASSERT_EQ(env_push(env::aux, sv("WRITECAB0$='CODE{movs}=\"HDR\";QTY{movs}=9':"
+                                  "WRITELINS$='X$=_CUT$(_LNUM);QTY{movs}=_LNUM':SAVED$='S%=7'")),
+            0);
+  DocumentSave save{kMoves, kMoves, &grid, env_top(env::aux), sv(""), sv("")};
+  ASSERT_EQ(save_document(&save), 0) << str(error_detail_text());
+  EXPECT_EQ(g_cuts, 1) << "the first run was cut";
+  EXPECT_EQ(Rows("SELECT string_agg(trim(\"DOC\") || '/' || trim(\"N_LINE\") || '/' || trim(\"CODE\") || '/' || "
+                 "trim(\"QTY\"), ',' ORDER BY \"N_LINE\", \"CODE\") FROM movs"),
+            "D1//HDR/9,D1/1/A1/1,D1/2/A2/2,D1/3/A3/3");
+  EXPECT_EQ(expression_integer(sv("S%")), 7) << "SAVED$ read from the same text";
+  EXPECT_FALSE(data_unit_open());
+  env_pop(env::aux);
+}
+
+// The header passes read their statements after the initial statements grew the store.
+TEST_F(DataStore, HeaderPassesReadTheirStatementsAfterTheStoreMoved) {
+  expression_set_application_function(cut_once);
+  Clear(kMoves);
+  Set(kMoves, {{"DOC", "D1"}});
+  ASSERT_EQ(env_push(env::aux, sv("WRITECAB0$='X$=_GROW$(0)':NUMCAB$='2':WRITECAB1$='DOC{movs}=\"H1\";1':"
+                                  "WRITECAB2$='DOC{movs}=\"H2\";1'")),
+            0);
+  DocumentSave save{kMoves, kMoves, nullptr, env_top(env::aux), sv(""), sv("")};
+  ASSERT_EQ(store_document_headers(&save), 0) << str(error_detail_text());
+  EXPECT_EQ(Rows("SELECT string_agg(trim(\"DOC\"), ',' ORDER BY \"DOC\") FROM movs"), "H1,H2");
+  env_pop(env::aux);
 }
 
 }  // namespace
