@@ -6,6 +6,7 @@
 // unit has ended.
 #include "runtime/data/sql_database.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,9 +38,18 @@ std::string setting(std::uint16_t item) {
 }
 
 ResultCode failure(std::uint16_t where) {
-  const char* why = sql_error_text(g_connection);
-  report_error(kSqlError, sv(why), 0);
+  const StackMark mark = work_stack_mark();
+  report_error(kSqlError, sql_reason_line(sv(sql_error_text(g_connection))), 0);
+  work_stack_release(mark);
   return record_error(1, where, kSqlError, kSqlError);
+}
+
+// Asks handler about the current loss, with the server's reason as one line.
+bool ask(SqlLostHandler handler, std::uint16_t attempt) {
+  const StackMark mark = work_stack_mark();
+  const bool again = handler(attempt, sql_reason_line(sv(sql_error_text(g_connection))));
+  work_stack_release(mark);
+  return again;
 }
 
 }  // namespace
@@ -116,7 +126,7 @@ ResultCode sql_database_run(const char* statement, int count, const SqlText* par
       code = failure(origin::sql_connect);
     }
     if (lost) *lost = true;
-    if (in_transaction || !handler(attempt, sv(sql_error_text(g_connection)))) return code;
+    if (in_transaction || !ask(handler, attempt)) return code;
     record_error(2, 0, 0, 0);  // the failure is behind us: the next one is recorded anew
     error_detail_clear();
   }
@@ -126,7 +136,7 @@ void sql_database_set_lost_handler(SqlLostHandler handler) { g_lost_handler = ha
 
 bool sql_database_ask_lost(std::uint16_t attempt) {
   SqlLostHandler handler = g_lost_handler ? g_lost_handler : sql_lost_ask;
-  if (!handler(attempt, sv(sql_error_text(g_connection)))) return false;
+  if (!ask(handler, attempt)) return false;
   record_error(2, 0, 0, 0);
   error_detail_clear();
   return true;
@@ -145,11 +155,36 @@ ResultCode sql_database_create(const char* statement) {
   }
 }
 
+StringValue sql_reason_line(StringValue reason) {
+  if (string_value_code(reason)) reason = StringValue{"", 0};
+  std::string line;
+  line.reserve(reason.length);
+  for (std::uint16_t i = 0; i < reason.length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(reason.pointer[i]);
+    const bool blank = c <= ' ' || c == 0x7F;
+    if (!blank) line += static_cast<char>(c);
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (work_stack_push(StringValue{line.data(), static_cast<std::uint16_t>(line.size())}) != 0) return string_value_error(rc::out_of_memory);
+  return work_stack_top();
+}
+
+// Message 0021 and the reason in a Retry/Cancel box that carries the caption of error messages: a
+// lost connection is an error (162). A reason too long for the box is cut.
 bool sql_lost_ask(std::uint16_t, StringValue reason) {
   const StackMark mark = work_stack_mark();
   StringValue text = message_text(sv("0021"));
-  if (!string_value_code(text) && reason.length) text = string_value_format(600, "%.*s\r\n%.*s", text.length, text.pointer, reason.length, reason.pointer);
-  std::uint16_t answer = string_value_code(text) ? 0 : message_box(text, sv(""), box_kind::retry_cancel);
+  StringValue line = sql_reason_line(reason);
+  if (!string_value_code(text) && !string_value_code(line) && line.length) {
+    constexpr std::uint16_t kRoom = 600;
+    const int room = kRoom - text.length - 2;
+    const int shown = std::max(0, std::min<int>(line.length, room));
+    text = string_value_format(kRoom, "%.*s\r\n%.*s", text.length, text.pointer, shown, line.pointer);
+  }
+  StringValue caption = message_text(sv("0013"));
+  if (string_value_code(caption)) caption = StringValue{"", 0};
+  std::uint16_t answer = string_value_code(text) ? 0 : message_box(text, caption, box_kind::retry_cancel);
   work_stack_release(mark);
   return answer != 0 && answer != kBoxAnswerCancel;
 }

@@ -37,6 +37,10 @@ using SqlLostHandler = bool (*)(std::uint16_t attempt, StringValue reason);
 void sql_database_set_lost_handler(SqlLostHandler handler);
 // The default handler.
 bool sql_lost_ask(std::uint16_t attempt, StringValue reason);
+// The server's reason as one line for the user and the error detail: line breaks, tabs and other
+// control bytes become blanks, a run of blanks one blank, none at either end; a new work-stack
+// text ({null, 145} when it does not fit). Handlers and the detail get their reason through it.
+StringValue sql_reason_line(StringValue reason);
 // Asks the installed handler (or the default) about the current loss; true to try again.
 bool sql_database_ask_lost(std::uint16_t attempt);
 // Runs a CREATE ... IF NOT EXISTS that other tills may run at the same moment: a loser's unique

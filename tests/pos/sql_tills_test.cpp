@@ -343,7 +343,7 @@ TEST_P(SqlTillsClosingCut, TheClosingIsRecordedOnceOrNotAtAll) {
   TillProcess cut;
   ASSERT_TRUE(cut.start(Till(0).path,
                         Script(0, "cut.script",
-                               menu + "wait \"Mensaje Informativo\"\n" +
+                               menu + "wait \"Alerta de Mensaje Fatal\"\n" +
                                    (retry ? "click \"Reintentar\"\n" + history
                                           : "click \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\nkey Enter\n")),
                         "cut"));
@@ -386,7 +386,7 @@ TEST_F(SqlTills, ATillThatCannotReachTheServerAtStartStopsWithoutFilesOfItsOwn) 
   TillProcess till;
   ASSERT_TRUE(till.start(Till(0).path,
                          Script(0, "start.script",
-                                "wait \"Mensaje Informativo\"\nclick \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\n"
+                                "wait \"Alerta de Mensaje Fatal\"\nclick \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\n"
                                 "key Enter\n"),
                          "start"));
   EXPECT_EQ(till.wait(), 162) << till.err;
@@ -415,7 +415,7 @@ TEST_P(SqlTillsLost, TheTicketOnScreenIsStoredOnceAfterMessage0021AndRetry) {
   ASSERT_TRUE(till.start(Till(0).path,
                          Script(0, "lost.script",
                                 kPage + Sales(0, 2) + "click \"Agua 50cl\"\nclick \"" + kShared + "\"\nclick \"cta\"\n" +
-                                    "wait \"Mensaje Informativo\"\nscreenshot " + TALLYRA_BINARY_DIR +
+                                    "wait \"Alerta de Mensaje Fatal\"\nscreenshot " + TALLYRA_BINARY_DIR +
                                     "/screenshots/till-sql-lost-" + name + ".png\n" +
                                     (loss.cancel ? "click \"Cancelar\"\nwait \"Alerta de Mensaje Fatal\"\nkey Enter\n"
                                                    "click \"cta\"\n"
