@@ -108,7 +108,14 @@ TEST(FormToolDisplay, AFormInARealWindowTakesTypedKeysAndPrintsItsValues) {
     all.insert(all.end(), args.begin(), args.end());
     return finish(start(all), timeout_ms);
   };
-  const int found = xdo({"search", "--sync", "--onlyvisible", "--name", "Tallyra", "windowfocus", "--sync"}, 60000);
+  // The window found may still be replaced while SDL sets it up (focusing it then fails with
+  // BadWindow): look again until one takes the focus.
+  int found = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (found != 0 && std::chrono::steady_clock::now() < give_up) {
+    found = xdo({"search", "--sync", "--onlyvisible", "--name", "Tallyra", "windowfocus", "--sync"}, 60000);
+    if (found != 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
   EXPECT_EQ(found, 0) << "no window of the tool appeared";
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(xdo({"mousemove", "512", "384"}, 10000), 0);
