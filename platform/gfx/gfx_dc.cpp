@@ -120,10 +120,11 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
   GfxDcRecord* r = gfx_dc_record(dc);
   r->width = pw;
   r->height = ph;
-  cairo_translate(r->cr, px, py);
-  cairo_rectangle(r->cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  // The clip in the image's own space (the same rectangle as in the parent's, a shorter way for
+  // cairo), then the one move to the context's origin.
+  cairo_rectangle(r->cr, clip.left + px, clip.top + py, clip.right - clip.left, clip.bottom - clip.top);
   cairo_clip(r->cr);
-  cairo_translate(r->cr, x, y);
+  cairo_translate(r->cr, px + x, py + y);
   r->pixel_exact = r->pixel_exact && exact;
   if (r->pixel_exact) {
     gfx_rect_intersect(device_clip(clip, ox, oy), r->state.clip, &r->state.clip);
