@@ -7,6 +7,7 @@
 #include "pos/till_store.h"
 #include "pos/till_ticket.h"
 #include "runtime/core/delimited_list.h"
+#include "runtime/core/last_error.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
@@ -20,6 +21,8 @@
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
 #include "runtime/mant/option_stack.h"
+#include "runtime/startup/error_detail.h"
+#include "runtime/startup/message_box.h"
 #include "runtime/startup/message_catalogue.h"
 #include "runtime/win/choice_popup.h"
 
@@ -36,6 +39,56 @@ StringValue sellers_variable() {
 }
 
 StringValue key_text(std::uint16_t file) { return text_trim(read_field(file, 1, record_half::working), trim::both); }
+
+// Message 1024 (a closing under way on another till) with Retry and Cancel; true for Retry.
+bool retry_after_closing() {
+  record_error(2, 0, 0, 0);
+  error_detail_clear();
+  StackMark mark = work_stack_mark();
+  StringValue text = message_text(sv("1024"));
+  std::uint16_t answer = string_value_code(text) ? 0 : message_box(text, sv(""), box_kind::retry_cancel);
+  work_stack_release(mark);
+  return answer != 0 && answer != kBoxAnswerCancel;
+}
+
+// Numbers the ticket on screen (unless it has its number already) and stores it; 0 or the
+// failure, *number its number (on the work stack), *fenced as store_ticket tells it.
+ResultCode number_and_store(LineGrid* grid, std::uint16_t file, StringValue* number, bool* fenced) {
+  *fenced = false;
+  ResultCode code = 0;
+  if (!state_word_test(sysvar::user03, till_flag::ticket_numbered)) {
+    state_word_set(sysvar::ier, 2);
+    ResultCode status = data_file_move(file, move_code::last);
+    if (status >= 128) code = status;
+    std::int64_t last = 0;
+    if (!code && status == data_status::found) last = text_to_int64(key_text(file));
+    // The last number plus one, taken once across every till sharing a database server.
+    std::int64_t next = last + 1;
+    if (!code) code = data_number_take(file, last, &next);
+    if (!code) code = clear_record(file, 0);
+    if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(next), 10));
+    // A save that fails (a full disk) may have stored part of the ticket: closing it again
+    // stores it anew under the same number, never a second time under the next one. On the
+    // server the same token finds it stored, or it stores it whole.
+    if (!code) {
+      g_pending_number = std::to_string(next);
+      g_pending_token = new_ticket_token();
+      state_word_flag(sysvar::user03, till_flag::ticket_numbered, true);
+    }
+  } else if (!g_pending_number.empty()) {
+    code = clear_record(file, 0);
+    if (!code) code = write_field(file, 1, sv(g_pending_number));
+  }
+  *number = key_text(file);
+  if (!code && work_stack_push(*number) == 0) *number = work_stack_top();
+  if (!code) {
+    DocumentSave save{file, file, grid, current_option_text(), ticket_update_selector(), sv("")};
+    // A ticket numbered by a template (bit 8 with no number of ours) gets its token here.
+    if (g_pending_token.empty()) g_pending_token = new_ticket_token();
+    code = store_ticket(&save, g_pending_token, fenced);
+  }
+  return code;
+}
 }  // namespace
 
 ResultCode ask_seller() {
@@ -97,38 +150,21 @@ ResultCode close_ticket(bool print) {
   if (string_value_code(spec)) spec = sv("");
   ResultCode code = 0;
   StringValue number = sv("");
+  bool fenced = false;
   if (has_lines) {
     ticket_total();
-    if (!state_word_test(sysvar::user03, till_flag::ticket_numbered)) {
-      state_word_set(sysvar::ier, 2);
-      ResultCode status = data_file_move(file, move_code::last);
-      if (status >= 128) code = status;
-      std::int64_t last = 0;
-      if (!code && status == data_status::found) last = text_to_int64(key_text(file));
-      // The last number plus one, taken once across every till sharing a database server.
-      std::int64_t next = last + 1;
-      if (!code) code = data_number_take(file, last, &next);
-      if (!code) code = clear_record(file, 0);
-      if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(next), 10));
-      // A save that fails (a full disk) may have stored part of the ticket: closing it again
-      // stores it anew under the same number, never a second time under the next one. On the
-      // server the same token finds it stored, or it stores it whole.
-      if (!code) {
-        g_pending_number = std::to_string(next);
-        g_pending_token = new_ticket_token();
-        state_word_flag(sysvar::user03, till_flag::ticket_numbered, true);
+    for (;;) {
+      code = number_and_store(grid, file, &number, &fenced);
+      if (!fenced) break;
+      // Another till is closing the cash: nothing of the ticket was stored and it stays on
+      // screen. Its number goes (that closing starts the numbers again): a try again numbers it
+      // anew.
+      if (!g_pending_number.empty()) {
+        state_word_flag(sysvar::user03, till_flag::ticket_numbered, false);
+        g_pending_number.clear();
+        g_pending_token.clear();
       }
-    } else if (!g_pending_number.empty()) {
-      code = clear_record(file, 0);
-      if (!code) code = write_field(file, 1, sv(g_pending_number));
-    }
-    number = key_text(file);
-    if (!code && work_stack_push(number) == 0) number = work_stack_top();
-    if (!code) {
-      DocumentSave save{file, file, grid, current_option_text(), ticket_update_selector(), sv("")};
-      // A ticket numbered by a template (bit 8 with no number of ours) gets its token here.
-      if (g_pending_token.empty()) g_pending_token = new_ticket_token();
-      code = store_ticket(&save, g_pending_token);
+      if (!retry_after_closing()) return work_stack_release(mark), 0;
     }
     if (!code) {
       ResultCode found = data_file_find(file, 1, document_line_key(file, -1), 0);

@@ -2,7 +2,10 @@
 // cash file (one new record), the ticket file (deleted and created empty), the article counters
 // (WR_EXP$ on every article), then the history (cash file emptied) or the register log (deleted).
 // A failure leaves the later steps undone; the data files are never left half rewritten. On the
-// database server the first three are one unit, stored whole or not at all.
+// database server the first three are one unit, stored whole or not at all, and the closing
+// holds the closing fence (data_fence.h) from before it reads the tickets for its summary until
+// that unit is committed or given up: no other till stores a ticket in between (it would be
+// counted in no summary and deleted with the tickets counted).
 #include "pos/till_closing.h"
 
 #include <string>
@@ -10,7 +13,10 @@
 #include "pos/pos_constants.h"
 #include "pos/till_output.h"
 #include "pos/till_ticket.h"
+#include "runtime/core/last_error.h"
+#include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/data_fence.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
@@ -20,6 +26,7 @@
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variables.h"
+#include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/file_channel.h"
 #include "runtime/startup/message_catalogue.h"
@@ -80,7 +87,39 @@ struct ClosingChanges {
   std::uint16_t cash, tickets, articles;
   bool period;
   bool ran;
+  std::string last;  // the number of the last ticket the summary counted
 };
+
+std::string last_ticket(std::uint16_t tickets) {
+  StackMark mark = work_stack_mark();
+  StringValue key = text_trim(read_field(tickets, 1, record_half::working), trim::both);
+  std::string text = string_value_code(key) ? std::string() : std::string(sv_view(key));
+  work_stack_release(mark);
+  return text;
+}
+
+// The closing fence could not be had (another till's closing, or its tickets moved on while the
+// fence was lost with the connection): 175, with message 1025 as its detail.
+ResultCode fence_refused() {
+  record_error(2, 0, 0, 0);
+  error_detail_clear();
+  StackMark mark = work_stack_mark();
+  report_error(kFenceHeld, message_text(sv("1025")), 0);
+  work_stack_release(mark);
+  return record_error(1, origin::data_file, kFenceHeld, kFenceHeld);
+}
+
+// The fence is held since the summary, or, when a lost connection let go of it, held again with
+// no ticket stored since the summary; else 175.
+ResultCode fence_still_held(const ClosingChanges& c) {
+  if (data_fence_held()) return 0;
+  ResultCode code = data_fence_exclusive();
+  if (code == kFenceHeld) return fence_refused();
+  if (code) return code;
+  const ResultCode status = data_file_move(c.tickets, move_code::last);
+  if (status >= 128) return status;
+  return status == data_status::found && last_ticket(c.tickets) == c.last ? 0 : fence_refused();
+}
 
 // On the database server the changes are one unit: a lost connection runs them again whole (from
 // the till's file set, opened again when the try before lost it on the way), "Cancelar" or a
@@ -95,7 +134,8 @@ ResultCode record_closing(void* context) {
     if (reopened >= 128) return reopened;
   }
   c->ran = true;
-  ResultCode code = c->cash ? clear_record(c->cash, 0) : rc::no_data;
+  ResultCode code = fence_still_held(*c);
+  if (!code) code = c->cash ? clear_record(c->cash, 0) : rc::no_data;
   if (!code) code = expression_execute(parameter_or_empty(kParamClosingRecord));
   if (!code) code = expression_execute(sv(c->period ? "TIPO{caja}=\"P\"" : "TIPO{caja}=\"C\""));
   if (!code) {
@@ -175,18 +215,26 @@ ResultCode run_closing(bool period) {
   StackMark mark = work_stack_mark();
   state_word_flag(sysvar::user03, till_flag::period_closing, period);
   ResultCode code = expression_execute(sv(period ? "PER=1" : "PER=0"));
+  // From here until the closing's changes are committed (or given up) no other till stores a
+  // ticket.
+  if (!code) code = data_fence_exclusive();
+  if (code == kFenceHeld) code = fence_refused();
   if (!code && !(has_first(articles) && has_last(tickets))) code = rc::no_data;
+  std::string last = code ? std::string() : last_ticket(tickets);
   if (!code) code = print_summary(articles, tickets);
   if (!code) {
     if (ask_yes_no(message_text(sv("0039"))) == 1) {
-      ClosingChanges changes{file_number_by_name(sv(kCashFile)), tickets, articles, period, false};
+      ClosingChanges changes{file_number_by_name(sv(kCashFile)), tickets, articles, period, false, last};
       code = data_unit_run(StringValue{"", 0}, record_closing, &changes);
+      data_fence_release();
       expression_execute(sv("PER=0"));
       if (!code) code = period ? register_print() : history_print();
     } else {
+      data_fence_release();
       expression_execute(sv("PER=0"));
     }
   } else {
+    data_fence_release();
     expression_execute(sv("PER=0"));
   }
   state_word_flag(sysvar::user03, till_flag::period_closing, false);

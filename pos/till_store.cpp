@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "runtime/data/data_fence.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
@@ -25,6 +26,7 @@ struct TicketUnit {
   std::uint16_t file;
   std::vector<char> kept;  // both record buffers of the ticket file before the first try
   bool ran;
+  bool fenced;  // a closing on another till held the fence: nothing was stored
 };
 
 std::string text_copy(StringValue text) { return string_value_code(text) ? std::string() : std::string(sv_view(text)); }
@@ -36,7 +38,11 @@ ResultCode save_unit(void* context) {
   char* bytes = record_buffer_bytes(unit->file);
   if (unit->ran && bytes && !unit->kept.empty()) std::memcpy(bytes, unit->kept.data(), unit->kept.size());
   unit->ran = true;
-  return save_document(unit->save);
+  // A closing under way on another till: the ticket waits on screen until it has ended (stored
+  // now it would be deleted with the tickets that closing counted, counted in none of them).
+  ResultCode code = data_fence_shared();
+  if (code == kFenceHeld) unit->fenced = true;
+  return code ? code : save_document(unit->save);
 }
 }  // namespace
 
@@ -53,7 +59,8 @@ std::string new_ticket_token() {
   return token;
 }
 
-ResultCode store_ticket(DocumentSave* save, const std::string& token) {
+ResultCode store_ticket(DocumentSave* save, const std::string& token, bool* fenced) {
+  *fenced = false;
   if (!data_store_on_server()) return save_document(save);
   // The option text lives in the environment store, whose entries move when it is written (an
   // error detail of the try that failed): every try reads the same copy.
@@ -61,9 +68,11 @@ ResultCode store_ticket(DocumentSave* save, const std::string& token) {
   DocumentSave copy = *save;
   copy.options = StringValue{options.data(), static_cast<std::uint16_t>(options.size())};
   copy.selector = StringValue{selector.data(), static_cast<std::uint16_t>(selector.size())};
-  TicketUnit unit{&copy, data_file_resolve(save->header_file), {}, false};
+  TicketUnit unit{&copy, data_file_resolve(save->header_file), {}, false, false};
   const char* bytes = record_buffer_bytes(unit.file);
   if (bytes) unit.kept.assign(bytes, bytes + 2u * record_length(unit.file));
   StringValue name{token.data(), static_cast<std::uint16_t>(token.size())};
-  return data_unit_run(name, save_unit, &unit);
+  const ResultCode code = data_unit_run(name, save_unit, &unit);
+  *fenced = code == kFenceHeld && unit.fenced;
+  return code;
 }

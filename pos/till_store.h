@@ -3,7 +3,8 @@
 // database server (several tills on one database) the save is one unit that the server stores
 // whole or not at all, run again after a lost connection (message 0021) and never stored twice:
 // its token lives as long as the ticket on screen, so a close given up (Cancel on 0021) and
-// tried again later finds the ticket stored if its commit had gone through.
+// tried again later finds the ticket stored if its commit had gone through. A save meeting a
+// cash or period closing under way on another till stores nothing (the closing fence).
 #include <string>
 
 #include "runtime/core/result_code.h"
@@ -13,5 +14,6 @@ struct DocumentSave;
 // A name of its own for the ticket just numbered, the same through every try to store it.
 std::string new_ticket_token();
 // Saves the ticket (the document save) under its token; 0 (also when an earlier try, whose answer
-// was lost, had stored it) or the failure, with nothing of the ticket stored on the server.
-ResultCode store_ticket(DocumentSave* save, const std::string& token);
+// was lost, had stored it) or the failure, with nothing of the ticket stored on the server;
+// *fenced tells a failure of 175 because another till's closing was under way.
+ResultCode store_ticket(DocumentSave* save, const std::string& token, bool* fenced);

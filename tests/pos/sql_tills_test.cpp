@@ -6,11 +6,18 @@
 // stores nothing of that one and holds nothing on the server; a connection cut or a server restart in the middle of a ticket shows
 // message 0021, and after "Reintentar" (or "Cancelar" and "cta" again, the ticket having stayed on
 // screen) the ticket is stored once, whole; a till that cannot reach the server at start stops
-// instead of selling onto files of its own folder.
+// instead of selling onto files of its own folder; a ticket closed on another till while a cash
+// closing waits at its "¿Continuar?" is not stored (message 1024, the ticket stays on screen)
+// until that closing has been recorded, then stored in the new period; a closing till killed
+// there leaves no fence behind.
 // The selling tests sell 1,000 tickets per till (about 20 s for both on two cores under the
 // sanitizers); TALLYRA_SQL_TILLS_TICKETS sets another count.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -197,6 +204,40 @@ class SqlTills : public ::testing::Test {
         if (!row.empty()) pids.push_back(std::atoi(row.c_str()));
     }
     return pids;
+  }
+
+  // A step that holds a till where it is: a screenshot into a pipe (the till's write waits for a
+  // reader). Gate(k, name) is the step; Pass lets the till go on by reading the picture whole.
+  std::string Gate(std::size_t k, const std::string& name) {
+    const std::string path = Till(k).os(name + ".pipe");
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    return "screenshot " + path + "\n";
+  }
+  // False when the till ended first or a minute passed.
+  bool Pass(std::size_t k, const std::string& name, TillProcess& till) {
+    const int pipe = open(Till(k).os(name + ".pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    bool read_some = false, passed = false;
+    for (int i = 0; pipe >= 0 && i < 6000 && !passed; ++i) {
+      pollfd ready{pipe, POLLIN, 0};
+      if (poll(&ready, 1, 10) > 0) {
+        char bytes[65536];
+        const ssize_t n = read(pipe, bytes, sizeof bytes);
+        read_some = read_some || n > 0;
+        passed = n == 0 && read_some;
+      } else if (!till.running()) {
+        break;
+      }
+    }
+    if (pipe >= 0) close(pipe);
+    return passed;
+  }
+  // Whether the till has printed text into its ticket.txt (within a minute, while it runs).
+  bool Printed(std::size_t k, const std::string& text, TillProcess& till) {
+    for (int i = 0; i < 6000 && till.running(); ++i) {
+      if (Till(k).read("ticket.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Till(k).read("ticket.txt").find(text) != std::string::npos;
   }
 
   static PrivatePostgres* server_;
@@ -392,6 +433,88 @@ TEST_F(SqlTills, ATillThatCannotReachTheServerAtStartStopsWithoutFilesOfItsOwn) 
   EXPECT_EQ(till.wait(), 162) << till.err;
   for (const char* file : {"tickets.FD", "articulos.FD", "caja.FD", "TPFSTAT.DAT", "tpregistry.log"})
     EXPECT_FALSE(Till(0).exists(file)) << file;
+}
+
+// Till 0 runs a cash closing and waits at its "¿Continuar?" (its summary printed); till 1 closes
+// a ticket meanwhile. The ticket is not stored: message 1024, the ticket stays on screen. The
+// closing is recorded with what its summary counted; "Reintentar" on till 1 then stores the
+// ticket once, in the new period, numbered 1. Nothing is lost. A closing on a third till at the
+// same time is refused.
+TEST_F(SqlTills, ACashClosingKeepsTheOtherTillsTicketsOutUntilItIsRecorded) {
+  TillProcess selling;
+  ASSERT_TRUE(selling.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 3)), "sell"));
+  ASSERT_EQ(selling.wait(), 0) << selling.err;
+  TillProcess closing, other;
+  ASSERT_TRUE(closing.start(Till(0).path,
+                            Script(0, "close.script",
+                                   "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\n"
+                                   "wait \"Solicitud de Información\"\n" + Gate(0, "answer") +
+                                       "key Enter\nwait \"Solicitud de Información\"\nkey Enter\n"),
+                            "close"));
+  ASSERT_TRUE(Printed(0, "Resumen de caja", closing)) << closing.err;
+  ASSERT_TRUE(other.start(Till(1).path,
+                          Script(1, "sell.script",
+                                 kPage + Sales(1, 1) + "wait \"Mensaje Informativo\"\n" + Gate(1, "told") +
+                                     Gate(1, "retry") + "click \"Reintentar\"\nwait \"Tallyra for Windows\"\n"),
+                          "other"));
+  ASSERT_TRUE(Pass(1, "told", other)) << "the other till was told of the closing: " << other.err;
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3})) << "nothing stored while the closing waits";
+  EXPECT_TRUE(Registered(1).empty());
+  // A second closing meanwhile, on a third till, is refused (after its few seconds' wait) and
+  // prints nothing.
+  TillProcess second;
+  ASSERT_TRUE(second.start(Till(2).path,
+                           Script(2, "close.script",
+                                  "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\n"
+                                  "wait \"Alerta de Mensaje Fatal\"\nkey Enter\n"),
+                           "second"));
+  ASSERT_EQ(second.wait(), 0) << second.err;
+  EXPECT_EQ(Till(2).read("ticket.txt"), "");
+
+  ASSERT_TRUE(Pass(0, "answer", closing)) << closing.err;
+  ASSERT_EQ(closing.wait(), 0) << closing.err;
+  const std::string printed = Till(0).read("ticket.txt");
+  std::ostringstream shared_line;
+  shared_line << kSharedCode << "   " << kShared;
+  const std::size_t at = printed.find(shared_line.str());
+  ASSERT_NE(at, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + at + 27), 3) << printed.substr(at, 42);
+  const std::size_t history = printed.find(" C ", printed.find("Historial de cierres de caja"));
+  ASSERT_NE(history, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + history + 3), 3) << "the closing of the tickets it counted: " << printed;
+  EXPECT_EQ(Stored(), std::multiset<int>{});
+
+  ASSERT_TRUE(Pass(1, "retry", other)) << other.err;
+  ASSERT_EQ(other.wait(), 0) << "stored on Reintentar after the closing: " << other.err;
+  EXPECT_EQ(Stored(), std::multiset<int>{1}) << "the new period's first ticket";
+  EXPECT_EQ(Registered(1), std::multiset<int>{1});
+  ExpectWholeTickets(2);
+  ExpectCountersAreTheLines();
+  EXPECT_EQ(Counters(kShared), std::make_pair(1, stock_[kShared] - 4)) << "every ticket sold is in the stock";
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), 0);
+}
+
+// A till killed at its closing's "¿Continuar?" leaves no fence: another till stores again.
+TEST_F(SqlTills, AClosingTillKilledLeavesNoFenceBehind) {
+  TillProcess selling;
+  ASSERT_TRUE(selling.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 2)), "sell"));
+  ASSERT_EQ(selling.wait(), 0) << selling.err;
+  TillProcess closing;
+  ASSERT_TRUE(closing.start(Till(0).path,
+                            Script(0, "close.script",
+                                   "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\n"
+                                   "wait \"Solicitud de Información\"\n" + Gate(0, "answer") + "key Enter\n"),
+                            "close"));
+  ASSERT_TRUE(Printed(0, "Resumen de caja", closing)) << closing.err;
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND mode = 'ExclusiveLock'"), 1);
+  closing.kill_now();
+  EXPECT_EQ(Sessions(), 0);
+  TillProcess other;
+  ASSERT_TRUE(other.start(Till(1).path, Script(1, "sell.script", kPage + Sales(1, 1)), "other"));
+  ASSERT_EQ(other.wait(), 0) << other.err;
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3}));
+  EXPECT_EQ(Registered(1), std::multiset<int>{3});
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), 0);
 }
 
 // How the connection goes while a ticket is being stored, and what the user answers to 0021.
