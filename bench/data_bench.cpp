@@ -43,6 +43,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
@@ -594,47 +595,23 @@ void SqliteSyncedMixed(benchmark::State& state) { sqlite_mixed(state, true); }
 struct Cost {
   double ours = 0;
   double peer = 0;
-  bool ours_median = false;
-  bool peer_median = false;
 };
 
-// Cost in microseconds per operation, by operation row and size.
-std::map<std::string, std::map<long, Cost>>& costs() {
-  static std::map<std::string, std::map<long, Cost>> c;
+// Cost in microseconds per operation, by operation row and size: the plain run, or the median when
+// repetitions ran.
+std::map<std::string, std::map<long, Cost>> costs(const BenchSummaryReporter& reporter) {
+  std::map<std::string, std::map<long, Cost>> c;
+  for (const auto& [full_name, run] : reporter.costs()) {
+    const std::string& name = run.function_name;  // "Insert/Tallyra"
+    std::size_t slash = name.find('/');
+    if (slash == std::string::npos || run.items_per_second <= 0) continue;
+    std::string row = name.substr(0, slash);
+    if (name.find("Synced") != std::string::npos) row += " synced";
+    Cost& cost = c[row][std::atol(run.args.c_str())];
+    (name.compare(slash + 1, 7, "Tallyra") == 0 ? cost.ours : cost.peer) = 1e6 / run.items_per_second;
+  }
   return c;
 }
-
-// Keeps each run's cost per operation: the plain run, or the median when repetitions ran; the other
-// aggregates (mean, stddev, cv) are left out.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate;
-      if (median && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.function_name;  // "Insert/Tallyra"
-      std::size_t slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      std::string row = name.substr(0, slash);
-      bool ours = name.compare(slash + 1, 7, "Tallyra") == 0;
-      if (name.find("Synced") != std::string::npos) row += " synced";
-      long size = std::atol(run.run_name.args.c_str());
-      auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end() || it->second <= 0) continue;
-      Cost& cost = costs()[row][size];
-      double us = 1e6 / it->second;
-      if (ours && (median || !cost.ours_median)) {
-        cost.ours = us;
-        cost.ours_median = median;
-      } else if (!ours && (median || !cost.peer_median)) {
-        cost.peer = us;
-        cost.peer_median = median;
-      }
-    }
-  }
-};
 
 void register_all() {
   struct Row {
@@ -667,11 +644,11 @@ int main(int argc, char** argv) {
   g_root = std::filesystem::absolute(pattern).string();
   benchmark::Initialize(&argc, argv);
   register_all();
-  SummaryReporter reporter;
+  BenchSummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nCost per operation in microseconds (Scan and Reorg: per record; Close: the close; Mixed: per ticket)\n");
   std::printf("%-14s %9s %14s %14s %9s\n", "", "records", "tallyra us", "sqlite us", "ratio");
-  for (auto& [row, sizes] : costs())
+  for (auto& [row, sizes] : costs(reporter))
     for (auto& [size, cost] : sizes)
       if (cost.ours > 0 && cost.peer > 0)
         std::printf("%-14s %9ld %14.3f %14.3f %8.2fx\n", row.c_str(), size, cost.ours, cost.peer, cost.peer / cost.ours);

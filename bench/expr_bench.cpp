@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_summary.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
@@ -180,49 +181,30 @@ BENCHMARK(BM_LuaCompiled_Arithmetic)->Arg(10)->Arg(1000);
 
 // ns per run by work ("TillStatements/10") and row ("Tallyra", "TallyraCached", "Lua", "LuaCompiled"):
 // the median when repetitions ran, else the single run.
-struct Cost {
-  double ns = 0;
-  bool median = false;
-};
-std::map<std::string, std::map<std::string, Cost>>& costs() {
-  static std::map<std::string, std::map<std::string, Cost>> c;
+std::map<std::string, std::map<std::string, double>> costs(const BenchSummaryReporter& reporter) {
+  std::map<std::string, std::map<std::string, double>> c;
+  for (const auto& [full_name, cost] : reporter.costs()) {
+    std::string name = cost.function_name;  // "BM_TallyraCached_TillStatements"
+    if (name.rfind("BM_", 0) != 0) continue;
+    name = name.substr(3);
+    const std::size_t underscore = name.find('_');
+    if (underscore == std::string::npos || cost.items_per_second <= 0) continue;
+    c[name.substr(underscore + 1) + "/" + cost.args][name.substr(0, underscore)] = 1e9 / cost.items_per_second;
+  }
   return c;
 }
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate;
-      if (median && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.function_name;  // "BM_TallyraCached_TillStatements"
-      if (name.rfind("BM_", 0) != 0) continue;
-      name = name.substr(3);
-      const std::size_t underscore = name.find('_');
-      if (underscore == std::string::npos) continue;
-      const std::string row = name.substr(0, underscore);
-      const std::string work = name.substr(underscore + 1) + "/" + run.run_name.args;
-      auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end() || it->second <= 0) continue;
-      Cost& cost = costs()[work][row];
-      if (median || !cost.median) cost = Cost{1e9 / it->second, median};
-    }
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  BenchSummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nns per run (work/variables defined)\n");
   std::printf("%-22s %12s %12s %12s %12s %14s %14s\n", "", "ours", "ours cached", "Lua", "Lua compiled",
               "cached:compiled", "ours:Lua");
-  for (auto& [work, rows] : costs()) {
-    auto ns = [&rows](const char* row) { auto it = rows.find(row); return it == rows.end() ? 0.0 : it->second.ns; };
+  for (auto& [work, rows] : costs(reporter)) {
+    auto ns = [&rows](const char* row) { auto it = rows.find(row); return it == rows.end() ? 0.0 : it->second; };
     const double ours = ns("Tallyra"), cached = ns("TallyraCached"), lua = ns("Lua"), compiled = ns("LuaCompiled");
     std::printf("%-22s %12.0f %12.0f %12.0f %12.0f %13.2fx %13.2fx\n", work.c_str(), ours, cached, lua, compiled,
                 cached > 0 ? compiled / cached : 0.0, ours > 0 ? lua / ours : 0.0);

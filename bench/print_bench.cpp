@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/value_table.h"
 #include "runtime/core/work_stack.h"
@@ -110,15 +110,6 @@ std::string file_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Timing {
-  double real_ms, cpu_ms;
-};
-// Per benchmark: the time of one report (the median when repetitions are asked for).
-std::map<std::string, Timing>& timings() {
-  static std::map<std::string, Timing> m;
-  return m;
-}
-
 // Both reports once, compared byte for byte (the runtime is up from here to the end of main).
 bool same_bytes() {
   if (template_report() > 122) return false;
@@ -138,19 +129,6 @@ void BM_FloorReport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type != Run::RT_Aggregate && timings().count(name) && run.repetitions > 1) continue;
-      timings()[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};  // in milliseconds
-    }
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_TemplateReport)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -167,14 +145,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the template's report differs from the floor's (%s)\n", g_root.c_str());
     return 1;
   }
-  SummaryReporter reporter;
+  BenchSummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto report = timings().find("BM_TemplateReport"), floor = timings().find("BM_FloorReport");
-  if (report != timings().end() && floor != timings().end())
+  // The time of one report in milliseconds (the median when repetitions are asked for).
+  const BenchCost *report = reporter.find("BM_TemplateReport"), *floor = reporter.find("BM_FloorReport");
+  if (report && floor)
     std::printf("\n%d-line report to a file: template %.2f ms real, %.2f ms CPU; plain formatted writes %.2f ms "
                 "real, %.2f ms CPU; ratio %.1fx real, %.1fx CPU\n",
-                kLines, report->second.real_ms, report->second.cpu_ms, floor->second.real_ms, floor->second.cpu_ms,
-                report->second.real_ms / floor->second.real_ms, report->second.cpu_ms / floor->second.cpu_ms);
+                kLines, report->real_time, report->cpu_time, floor->real_time, floor->cpu_time,
+                report->real_time / floor->real_time, report->cpu_time / floor->cpu_time);
   benchmark::Shutdown();
   runtime_down();
   std::filesystem::current_path(start);

@@ -18,10 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "platform/display/display.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_window.h"
@@ -348,34 +348,16 @@ void BM_BuildSixtyButtonPad(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSixtyButtonPad)->Unit(benchmark::kMillisecond);
 
-// CPU milliseconds per frame by benchmark name: the median when repeated, else the one run.
-std::map<std::string, double>& timings() {
-  static std::map<std::string, double> all;
-  return all;
-}
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type != Run::RT_Aggregate && timings().count(name) && run.repetitions > 1) continue;
-      timings()[name] = run.GetAdjustedCPUTime();
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  BenchSummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto found = [](const char* name) {
-    auto at = timings().find(name);
-    return at == timings().end() ? 0.0 : at->second;
+  // CPU milliseconds per frame: the median when repeated, else the one run.
+  auto found = [&reporter](const char* name) {
+    const BenchCost* cost = reporter.find(name);
+    return cost ? cost->cpu_time : 0.0;
   };
   double ours = found("BM_RepaintSixtyOwnerDrawnButtons"), floor = found("BM_PlainCairoSixtyButtonsFloor");
   double copied = found("BM_PlainCairoSixtyButtonsFloorCopiedToScreen");
