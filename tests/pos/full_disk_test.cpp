@@ -30,18 +30,12 @@
 #include "runtime/win/text_grid.h"
 #include "tests/pos/shop_folder.h"
 #include "tests/pos/till_in_process.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -82,7 +76,6 @@ void close_till(void*) {
   ui_destroy_window(window);
 }
 
-std::string run_till(void (*queue)()) { return run_till_queued(queue); }
 
 void sell_coffee() {
   ui_driver_click_caption("Cafe con leche");
@@ -147,7 +140,7 @@ void queue_refused_sale() {
 
 void FullDisk::ExpectRefusedSaleStoredOnce(const std::string& folder) {
   EXPECT_EQ(Tickets(folder), (std::vector<int>{1, 2, 3})) << "each ticket once, numbered in turn";
-  const std::string log = read_all(folder + "/tpregistry.log");
+  const std::string log = slurp(folder + "/tpregistry.log");
   for (const char* number : {"Ticket      1 ", "Ticket      2 ", "Ticket      3 "})
     EXPECT_EQ(count_of(log, number), 1u) << number << " in\n" << log;
   EXPECT_EQ(count_of(log, "Cortado"), 1u) << log;
@@ -166,7 +159,7 @@ TEST_F(FullDisk, ATicketThatCannotBeStoredStaysOnScreenAndIsClosedOnceThereIsRoo
   g_block = fill;
   g_unblock = make_room;
   g_screenshot = TALLYRA_BINARY_DIR "/screenshots/till-full-disk.png";
-  EXPECT_EQ(run_till(queue_refused_sale), "");
+  EXPECT_EQ(run_till_queued(queue_refused_sale), "");
   std::filesystem::current_path(previous_);
   previous_.clear();
   ExpectRefusedSaleStoredOnce(disk.folder.path);
@@ -179,7 +172,7 @@ TEST_F(FullDisk, ARunEndedOnAFullDiskKeepsItsMarkForTheRecovery) {
   if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
   ASSERT_NO_FATAL_FAILURE(Prepare(disk.folder.path));
   g_disk = DiskSteps{disk.folder.path, disk.os("filler"), "", ""};
-  EXPECT_EQ(run_till([] {
+  EXPECT_EQ(run_till_queued([] {
               ui_driver_click_caption("pg-");
               sell_coffee();  // ticket 1, stored
               ui_driver_call(fill, nullptr);
@@ -191,7 +184,7 @@ TEST_F(FullDisk, ARunEndedOnAFullDiskKeepsItsMarkForTheRecovery) {
             "");
   std::filesystem::current_path(previous_);
   previous_.clear();
-  EXPECT_EQ(read_all(disk.os("TPFSTAT.DAT")), "1") << "the indexes could not be written: the run is not clean";
+  EXPECT_EQ(slurp(disk.os("TPFSTAT.DAT")), "1") << "the indexes could not be written: the run is not clean";
   std::remove(disk.os("filler").c_str());
   ToolRun reorg = run_tool({"reorg", "--app", disk.folder.path, "tickets"}, disk.folder.path);
   EXPECT_EQ(reorg.status, 0) << reorg.err;
@@ -216,7 +209,7 @@ TEST_F(FullDisk, AFolderWithoutWritePermissionIsReportedTheSameWay) {
   const pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    std::string failure = run_till(queue_refused_sale);
+    std::string failure = run_till_queued(queue_refused_sale);
     allow(nullptr);
     std::ofstream("child.failure") << failure;
     _exit(failure.empty() ? 0 : 1);
@@ -236,8 +229,8 @@ TEST_F(FullDisk, TheConfigurationFormKeepsTheOldFile) {
   if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
   ASSERT_NO_FATAL_FAILURE(Prepare(disk.folder.path));
   g_disk = DiskSteps{disk.folder.path, disk.os("filler"), "", ""};
-  const std::string before = read_all(disk.os("TPCLCUSR.DAT"));
-  std::string failure = run_till([] {
+  const std::string before = slurp(disk.os("TPCLCUSR.DAT"));
+  std::string failure = run_till_queued([] {
     ui_driver_call(fill, nullptr);
     ui_driver_click_caption("adm");
     ui_driver_wait_top("Menu de Administracion");
@@ -255,7 +248,7 @@ TEST_F(FullDisk, TheConfigurationFormKeepsTheOldFile) {
   EXPECT_EQ(failure, "");
   std::filesystem::current_path(previous_);
   previous_.clear();
-  EXPECT_EQ(read_all(disk.os("TPCLCUSR.DAT")), before);
+  EXPECT_EQ(slurp(disk.os("TPCLCUSR.DAT")), before);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(disk.folder.path))
     names.push_back(entry.path().filename().string());
@@ -292,7 +285,7 @@ TEST_F(FullDisk, TheRegisterLogNeverHoldsHalfATicket) {
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    std::string failure = run_till([] {
+    std::string failure = run_till_queued([] {
       ui_driver_click_caption("pg-");
       sell_coffee();  // ticket 1
       ui_driver_call(limit_log, nullptr);

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "pos/pos_entry.h"
 #include "runtime/core/memory_pool.h"
 #include "tests/pos/shop_folder.h"
+#include "tests/pos/till_in_process.h"
 #include "tests/support/private_postgres.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
@@ -52,14 +52,8 @@ class ShopDay : public ShopFolderTest, public testing::WithParamInterface<bool> 
   }
   std::unique_ptr<PrivatePostgres> server_;
   void Till(const std::string& script) {
-    write("steps.script", script);
-    std::string program = folder_ + "/tallyra";
-    std::system("mkdir -p '" TALLYRA_BINARY_DIR "/screenshots'");
-    const char* argv[] = {program.c_str(), "--headless", "--size", "1024x768", "--script", "steps.script",
-                          "--screenshots", TALLYRA_BINARY_DIR "/screenshots"};
-    testing::internal::CaptureStderr();
-    int code = pos_main(8, argv);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err;
+    int code = run_till_script(folder_, script, &err);
     ASSERT_EQ(code, 0) << err;
     ASSERT_FALSE(pool_is_initialised());
     ASSERT_EQ(read("TPFSTAT.DAT").substr(0, 1), "0") << "each run ends cleanly";

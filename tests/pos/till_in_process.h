@@ -1,11 +1,17 @@
 #pragma once
-// Runs the till in-process on the headless display, in the current folder, as the process entry
-// does, with the test driver's steps queued by a function (clicks, keys, expected texts, calls).
+// Runs the till in-process on the headless display, in the current folder: as the process entry
+// does, with the test driver's steps queued by a function (clicks, keys, expected texts, calls);
+// or through the process entry itself with a script of steps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_driver.h"
 #include "pos/pos_constants.h"
+#include "pos/pos_entry.h"
 #include "pos/pos_hooks.h"
 #include "pos/pos_startup.h"
 #include "pos/till_window.h"
@@ -40,4 +46,19 @@ inline std::string run_till_queued(void (*queue)()) {
   if (!failure.empty()) return failure;
   if (shutdown != 0) return "a pool block of owner " + std::to_string(shutdown) + " was left";
   return main_result < 128 ? "" : "the till ended with " + std::to_string(main_result);
+}
+
+// Runs `FOLDER/tallyra --headless --size 1024x768` on the shop in folder, the current folder, with
+// the script written to steps.script there and its screenshots into the build's screenshots folder;
+// the till's exit code, its standard error in *err.
+inline int run_till_script(const std::string& folder, const std::string& script, std::string* err) {
+  std::ofstream(folder + "/steps.script", std::ios::binary | std::ios::trunc) << script;
+  std::string program = folder + "/tallyra";
+  std::system("mkdir -p '" TALLYRA_BINARY_DIR "/screenshots'");
+  const char* argv[] = {program.c_str(), "--headless", "--size", "1024x768", "--script", "steps.script",
+                        "--screenshots", TALLYRA_BINARY_DIR "/screenshots"};
+  testing::internal::CaptureStderr();
+  int code = pos_main(8, argv);
+  *err = testing::internal::GetCapturedStderr();
+  return code;
 }

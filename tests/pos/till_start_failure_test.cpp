@@ -5,34 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "tests/pos/shop_folder.h"
 #include "tests/pos/till_process.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Every file under folder by its relative path, with its bytes (the till's stderr file left out).
-std::map<std::string, std::string> files_of(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = std::filesystem::relative(entry.path(), folder).string();
-    if (name != "till.stderr") files[name] = slurp(entry.path().string());
-  }
-  return files;
-}
-
 struct Case {
   const char* what;
   bool english;
@@ -69,13 +50,13 @@ TEST(TillStartFailure, TheHeadlessTillNamesTheProblemOnStandardError) {
       dictionary.replace(at, 16, "31 KEY <0000006>");
       shop.write("TPDICC.DAT", dictionary);
     }
-    const std::map<std::string, std::string> before = files_of(shop.path);
+    const std::map<std::string, std::string> before = files_under(shop.path, "till.stderr");
 
     TillProcess till;
     ASSERT_TRUE(till.start(shop.path, scripts.os("sale.script"), "till"));
     EXPECT_EQ(till.wait(), c.code) << till.err;
     EXPECT_EQ(till.err, std::string(c.title) + c.text);
-    EXPECT_TRUE(files_of(shop.path) == before) << "the failed start changed the shop's files";
+    EXPECT_TRUE(files_under(shop.path, "till.stderr") == before) << "the failed start changed the shop's files";
   }
 }
 }  // namespace

@@ -4,23 +4,15 @@
 // files are left as they were.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/pos/shop_folder.h"
 #include "tests/pos/stale_screen.h"
 #include "tests/pos/till_process.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Case {
   bool english;
   const char* block;   // message 1022

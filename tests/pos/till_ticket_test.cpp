@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "pos/pos_entry.h"
 #include "pos/till_prompt.h"
 #include "pos/till_ticket.h"
 #include "runtime/core/memory_pool.h"
 #include "runtime/core/work_stack.h"
 #include "tests/pos/shop_folder.h"
+#include "tests/pos/till_in_process.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
@@ -17,17 +17,7 @@ namespace {
 class TillTicket : public ShopFolderTest {
  protected:
   TillTicket() : ShopFolderTest("tallyra-ticket", true) {}
-  int run_till(const std::string& script, std::string* err) {
-    write("steps.script", script);
-    std::string program = folder_ + "/tallyra";
-    std::system("mkdir -p '" TALLYRA_BINARY_DIR "/screenshots'");
-    const char* argv[] = {program.c_str(), "--headless", "--size", "1024x768", "--script", "steps.script",
-                          "--screenshots", TALLYRA_BINARY_DIR "/screenshots"};
-    testing::internal::CaptureStderr();
-    int code = pos_main(8, argv);
-    *err = testing::internal::GetCapturedStderr();
-    return code;
-  }
+  int run_till(const std::string& script, std::string* err) { return run_till_script(folder_, script, err); }
   std::string exported(const char* file) {
     ToolRun run = run_tool({"export", "--app", folder_, file}, folder_);
     EXPECT_EQ(run.status, 0) << run.err;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "pos/pos_entry.h"
 #include "pos/till_layout.h"
 #include "runtime/core/memory_pool.h"
 #include "tests/pos/shop_folder.h"
+#include "tests/pos/till_in_process.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/tools/tool_run.h"
 
@@ -17,14 +17,7 @@ class TillWindow : public ShopFolderTest {
   TillWindow() : ShopFolderTest("tallyra-till", false) {}
   // Runs the till headless on the folder with a script; the exit code, stderr in *err.
   int run_till(const std::string& script, std::string* err) {
-    write("steps.script", script);
-    std::string program = folder_ + "/tallyra";
-    const char* argv[] = {program.c_str(), "--headless", "--size", "1024x768", "--script", "steps.script",
-                          "--screenshots", TALLYRA_BINARY_DIR "/screenshots"};
-    std::system("mkdir -p '" TALLYRA_BINARY_DIR "/screenshots'");
-    testing::internal::CaptureStderr();
-    int code = pos_main(8, argv);
-    *err = testing::internal::GetCapturedStderr();
+    int code = run_till_script(folder_, script, err);
     EXPECT_FALSE(pool_is_initialised()) << "the run released its stores";
     return code;
   }

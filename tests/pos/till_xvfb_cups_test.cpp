@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_run.h"
@@ -94,13 +95,6 @@ int xdotool(const std::string& display, const std::vector<std::string>& args) {
   int code = finish(&p, 10000);
   close(p.out);
   return code;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(TillUnderXvfb, ATouchedSaleIsPrintedOnACupsRawQueueAndCtaOpensTheDrawer) {
