@@ -149,16 +149,22 @@ ResultCode builtin_call_split(std::uint16_t number, const ExpressionToken* token
   // Direct calls still running keep their arguments aside: group 35 must hold them first.
   builtin_direct_materialize();
   StackMark mark = work_stack_mark();
-  BuiltinArgs args{};
-  args.token = token;
-  args.raw = expression_call_arguments(token);
-  args.base = env_count(kBuiltinArgumentGroup);
-  args.count = count;
-  ResultCode code = builtin_check_count(&args, entry->minimum, entry->maximum);
+  BuiltinArgs args;
+  ResultCode code = builtin_call_start(entry, token, count, &args);
   if (code == 0) code = push_arguments(entry, &args, arguments);
   if (code == 0) code = entry->function(&args, kind);
   env_pop_to(kBuiltinArgumentGroup, args.base);
   return builtin_call_result(mark, code);
+}
+
+ResultCode builtin_call_start(const BuiltinEntry* entry, const ExpressionToken* token, std::uint16_t count,
+                              BuiltinArgs* args) {
+  *args = BuiltinArgs{};
+  args->token = token;
+  args->raw = expression_call_arguments(token);
+  args->base = env_count(kBuiltinArgumentGroup);
+  args->count = count;
+  return builtin_check_count(args, entry->minimum, entry->maximum);
 }
 
 ResultCode builtin_call_result(StackMark mark, ResultCode code) {

@@ -155,12 +155,8 @@ ResultCode builtin_call_direct(std::uint16_t number, const ExpressionToken* toke
   if (!entry) return rc::syntax_error;
   if (!entry->function) return rc::feature_removed;
   const StackMark mark = work_stack_mark();
-  BuiltinArgs args{};
-  args.token = token;
-  args.raw = expression_call_arguments(token);
-  args.base = env_count(kBuiltinArgumentGroup);
-  args.count = count;
-  ResultCode code = builtin_check_count(&args, entry->minimum, entry->maximum);
+  BuiltinArgs args;
+  ResultCode code = builtin_call_start(entry, token, count, &args);
   if (code == 0 && count > kBuiltinMaxEvaluated) code = rc::syntax_error;
   if (code != 0) return builtin_call_result(mark, code);
   g_frames.push_back(Frame{g_values.size(), 0, false, 0});

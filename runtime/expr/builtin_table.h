@@ -40,6 +40,10 @@ const BuiltinEntry* builtin_entry(std::uint16_t number);
 // name that is not in the list or is served by the expression layer itself.
 ResultCode builtin_register(const char* name, BuiltinFunction function);
 
+// The arguments of a call of entry in token with count arguments written, none evaluated yet, their
+// base the entries of group 35 now; 0, or 147 when count is outside the entry's range.
+ResultCode builtin_call_start(const BuiltinEntry* entry, const ExpressionToken* token, std::uint16_t count,
+                              BuiltinArgs* args);
 // The end of a call begun at mark: an error releases to the mark, a result is left as the one
 // entry above it (the empty text when the function left none); the code, or 145.
 ResultCode builtin_call_result(StackMark mark, ResultCode code);
