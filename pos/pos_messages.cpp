@@ -36,7 +36,8 @@ const char kPosMessages[] =
     "1022 No se puede abrir la ventana del TPV: el bloque %s no sirve.\t"
     "1023 La pantalla %s no tiene los tres campos de visualización (total, importe tecleado y descripción). Actualice los ficheros de programa de la tienda.\t"
     "1024 Otro terminal está cerrando la caja. El ticket sigue en pantalla: pulse Reintentar cuando termine el cierre.\t"
-    "1025 No se puede cerrar la caja ahora: otro terminal está cerrando la caja o guardando un ticket. Inténtelo de nuevo.";
+    "1025 No se puede cerrar la caja ahora: otro terminal está cerrando la caja o guardando un ticket. Inténtelo de nuevo.\t"
+    "1026 No se ha anulado el ticket: otro terminal está cerrando la caja o el último ticket ha cambiado. Pulse C de nuevo cuando termine el cierre.";
 }  // namespace
 
 void pos_register_messages() { builtin_messages_register_application(kPosMessages); }
@@ -61,7 +62,7 @@ void pos_load_language_messages() {
       if (!line.pointer) break;
       std::string text(sv_view(line));
       work_stack_release(line_mark);
-      if (text.size() < 5 || text.compare(0, 4, "1001") < 0 || text.compare(0, 4, "1025") > 0) continue;
+      if (text.size() < 5 || text.compare(0, 4, "1001") < 0 || text.compare(0, 4, "1026") > 0) continue;
       for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
         text.replace(at, 2, "\r\n");
       for (char& c : text)

@@ -27,10 +27,15 @@
 #include "runtime/win/choice_popup.h"
 
 namespace {
-// The number given to the ticket being closed, and its token for the database server, until its
-// close has gone through.
-std::string g_pending_number;
+// The number given to the ticket being closed (with its numbering's period, and the number it was
+// stored under), and its token for the database server, until its close has gone through.
+TicketNumber g_pending{"", 0, ""};
 std::string g_pending_token;
+
+void forget_pending() {
+  g_pending = TicketNumber{"", 0, ""};
+  g_pending_token.clear();
+}
 
 // The sellers variable: the fourth ":"-part of the sellers item (4) of the older configuration form.
 StringValue sellers_variable() {
@@ -62,8 +67,11 @@ ResultCode number_and_store(LineGrid* grid, std::uint16_t file, StringValue* num
     if (status >= 128) code = status;
     std::int64_t last = 0;
     if (!code && status == data_status::found) last = text_to_int64(key_text(file));
-    // The last number plus one, taken once across every till sharing a database server.
-    std::int64_t next = last + 1;
+    // The last number plus one, taken once across every till sharing a database server. The
+    // period is read first: a closing that commits after it started the numbers again, and the
+    // save then numbers the ticket anew.
+    std::int64_t next = last + 1, period = 0;
+    if (!code) code = data_number_period(file, &period);
     if (!code) code = data_number_take(file, last, &next);
     if (!code) code = clear_record(file, 0);
     if (!code) code = write_field(file, 1, integer_to_text(static_cast<std::int32_t>(next), 10));
@@ -71,22 +79,27 @@ ResultCode number_and_store(LineGrid* grid, std::uint16_t file, StringValue* num
     // stores it anew under the same number, never a second time under the next one. On the
     // server the same token finds it stored, or it stores it whole.
     if (!code) {
-      g_pending_number = std::to_string(next);
+      g_pending = TicketNumber{std::to_string(next), period, ""};
       g_pending_token = new_ticket_token();
       state_word_flag(sysvar::user03, till_flag::ticket_numbered, true);
     }
-  } else if (!g_pending_number.empty()) {
+  } else if (!g_pending.taken.empty()) {
     code = clear_record(file, 0);
-    if (!code) code = write_field(file, 1, sv(g_pending_number));
+    if (!code) code = write_field(file, 1, sv(g_pending.taken));
   }
-  *number = key_text(file);
-  if (!code && work_stack_push(*number) == 0) *number = work_stack_top();
   if (!code) {
     DocumentSave save{file, file, grid, current_option_text(), ticket_update_selector(), sv("")};
     // A ticket numbered by a template (bit 8 with no number of ours) gets its token here.
     if (g_pending_token.empty()) g_pending_token = new_ticket_token();
-    code = store_ticket(&save, g_pending_token, fenced);
+    code = store_ticket(&save, g_pending_token, &g_pending, fenced);
   }
+  // The ticket's number is the one it was stored under (taken anew when a closing came between).
+  if (!code && !g_pending.stored.empty()) {
+    code = clear_record(file, 0);
+    if (!code) code = write_field(file, 1, sv(g_pending.stored));
+  }
+  *number = key_text(file);
+  if (!code && work_stack_push(*number) == 0) *number = work_stack_top();
   return code;
 }
 }  // namespace
@@ -159,10 +172,9 @@ ResultCode close_ticket(bool print) {
       // Another till is closing the cash: nothing of the ticket was stored and it stays on
       // screen. Its number goes (that closing starts the numbers again): a try again numbers it
       // anew.
-      if (!g_pending_number.empty()) {
+      if (!g_pending.taken.empty()) {
         state_word_flag(sysvar::user03, till_flag::ticket_numbered, false);
-        g_pending_number.clear();
-        g_pending_token.clear();
+        forget_pending();
       }
       if (!retry_after_closing()) return work_stack_release(mark), 0;
     }
@@ -188,8 +200,7 @@ ResultCode close_ticket(bool print) {
   if (has_lines) {
     clear_ticket();
     state_word_flag(sysvar::user03, till_flag::ticket_numbered, false);
-    g_pending_number.clear();
-    g_pending_token.clear();
+    forget_pending();
   }
   work_stack_release(mark);
   return code;

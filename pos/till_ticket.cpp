@@ -19,7 +19,10 @@
 #include "runtime/core/number_value.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/core/last_error.h"
+#include "runtime/data/data_fence.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/document_lines.h"
 #include "runtime/data/grid_screen.h"
@@ -33,6 +36,7 @@
 #include "runtime/screens/form_fields.h"
 #include "runtime/screens/screen_build.h"
 #include "runtime/startup/environment_store.h"
+#include "runtime/startup/error_detail.h"
 #include "runtime/startup/error_report.h"
 #include "runtime/startup/message_box.h"
 #include "runtime/startup/message_catalogue.h"
@@ -71,6 +75,8 @@ std::uint16_t ticket_file() { return g_ticket_file; }
 ResultCode open_ticket(WindowHandle window) {
   StackMark mark = work_stack_mark();
   g_ticket_file = data_file_resolve(0);
+  // The tickets change only while no closing is under way on another till (on the server).
+  data_fence_cover(g_ticket_file);
   StringValue extras = current_parameter(param::lnassign, 0);
   if (string_value_code(extras)) extras = sv("");
   std::int16_t capacity = parameter_int(param::maxlin, 0);
@@ -236,11 +242,45 @@ void clear_ticket() {
   refresh_ticket_view();
 }
 
+namespace {
+// The cancel of the last ticket as one unit: on the server it holds the closing fence shared, and
+// deletes the ticket only while it is still the last one of the period it was asked about (a
+// closing, or another till's ticket, may have come in between the question and the answer).
+struct CancelLast {
+  std::uint16_t file;
+  std::string number;
+  std::int64_t period;
+  bool moved;  // the ticket file has moved on since the question: nothing deleted
+};
+
+ResultCode cancel_unit(void* context) {
+  CancelLast* c = static_cast<CancelLast*>(context);
+  c->moved = false;
+  ResultCode code = data_fence_shared();
+  std::int64_t period = 0;
+  if (!code) code = data_number_period(c->file, &period);
+  if (code) return code;
+  ResultCode status = data_file_move(c->file, move_code::last);
+  if (status >= 128) return status;
+  StackMark mark = work_stack_mark();
+  StringValue number = text_trim(read_field(c->file, 1, record_half::working), trim::both);
+  c->moved = period != c->period || status != data_status::found || string_value_code(number) ||
+             std::string(sv_view(number)) != c->number;
+  StringValue prefix = c->moved ? sv("") : document_line_key(c->file, -1);
+  code = c->moved ? kFenceHeld : string_value_code(prefix);
+  if (!code) code = delete_document_lines(c->file, prefix, ticket_update_selector(), sv(""));
+  work_stack_release(mark);
+  return code;
+}
+}  // namespace
+
 ResultCode cancel_last_ticket() {
   std::uint16_t file = g_ticket_file;
   if (!file) return 0;
   StackMark mark = work_stack_mark();
-  ResultCode status = data_file_move(file, move_code::last);
+  std::int64_t period = 0;
+  ResultCode status = data_number_period(file, &period);
+  if (!status) status = data_file_move(file, move_code::last);
   if (status >= 128) return work_stack_release(mark), status;
   if (status != data_status::found) {
     show_code_message(rc::no_data);
@@ -252,9 +292,19 @@ ResultCode cancel_last_ticket() {
   if (at != std::string::npos) question.replace(at, 2, std::string(sv_view(number)));
   ResultCode code = 0;
   if (ask_yes_no(sv(question)) == 1) {
-    StringValue prefix = document_line_key(file, -1);
-    code = string_value_code(prefix);
-    if (!code) code = delete_document_lines(file, prefix, ticket_update_selector(), sv(""));
+    CancelLast cancel{file, std::string(sv_view(number)), period, false};
+    code = data_unit_run(StringValue{"", 0}, cancel_unit, &cancel);
+    if (code == kFenceHeld) {
+      // A closing under way on another till, or the ticket is no longer the last one: nothing
+      // was cancelled, and the user is told so.
+      record_error(2, 0, 0, 0);
+      error_detail_clear();
+      StackMark box = work_stack_mark();
+      StringValue text = message_text(sv("1026"));
+      if (!string_value_code(text)) message_box(text, sv(""), box_kind::exclamation);
+      work_stack_release(box);
+      code = 0;
+    }
     if (code >= 128) show_code_message(code);
   }
   work_stack_release(mark);

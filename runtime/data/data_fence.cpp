@@ -1,13 +1,19 @@
 // Owns whether this process believes it holds the exclusive fence (taken by data_fence_exclusive,
 // cleared by data_fence_release). The server is asked each time it matters: a session lost and
 // made anew holds nothing, whatever this process believes. The lock's key is the pair
-// (21574, 1): a class of its own, apart from the exclusive opens of data files (sql_locks).
+// (21574, 1): a class of its own, apart from the exclusive opens of data files (sql_locks). Also
+// owns the logical name of the file whose stores take the fence (data_fence_cover) and the serial
+// of the unit that took it shared last (taken once per unit; a unit run again takes it again).
 #include "runtime/data/data_fence.h"
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/last_error.h"
+#include "runtime/core/work_stack.h"
+#include "runtime/data/data_file.h"
 #include "runtime/data/data_store.h"
+#include "runtime/data/dictionary.h"
 #include "runtime/data/sql_database.h"
 #include "runtime/startup/error_detail.h"
 
@@ -15,6 +21,16 @@ namespace {
 
 constexpr char kName[] = "cierre de caja";
 bool g_taken = false;
+std::string g_covered;               // the logical name of the covered file, empty for none
+std::uint64_t g_shared_unit = 0;     // the unit (serial) that took the fence shared last
+
+std::string logical_name(std::uint16_t file) {
+  StackMark mark = work_stack_mark();
+  StringValue name = file ? file_logical_name(file) : StringValue{nullptr, 0};
+  std::string text = file == 0 || string_value_code(name) ? std::string() : std::string(sv_view(name));
+  work_stack_release(mark);
+  return text;
+}
 
 // 175 recorded, with the fence named in the detail.
 ResultCode held_elsewhere() {
@@ -39,9 +55,20 @@ ResultCode ask(const char* statement, bool* yes) {
 
 ResultCode data_fence_shared() {
   if (!data_store_on_server()) return 0;
+  const bool in_unit = sql_database_unit_open();
+  if (in_unit && g_shared_unit == sql_database_unit_serial()) return 0;
   bool taken = false;
   if (ResultCode code = ask("SELECT pg_try_advisory_xact_lock_shared(21574, 1)", &taken)) return code;
-  return taken ? 0 : held_elsewhere();
+  if (!taken) return held_elsewhere();
+  if (in_unit) g_shared_unit = sql_database_unit_serial();
+  return 0;
+}
+
+void data_fence_cover(std::uint16_t file) { g_covered = logical_name(data_file_resolve(file)); }
+
+ResultCode data_fence_for(std::uint16_t file) {
+  if (!data_store_on_server() || g_covered.empty() || logical_name(data_file_resolve(file)) != g_covered) return 0;
+  return data_fence_shared();
 }
 
 ResultCode data_fence_exclusive() {

@@ -12,9 +12,17 @@
 // The result of a fence that another till holds (a closing under way).
 constexpr ResultCode kFenceHeld = 175;
 
-// Inside a unit: takes the fence shared until the unit ends (commit or undo), without waiting.
+// Inside a unit: takes the fence shared until the unit ends (commit or undo), without waiting
+// (once per unit: a second call in the same unit asks the server nothing).
 // 0, 175 (recorded, the detail naming the fence) while a closing holds it or waits for it, or 162.
 ResultCode data_fence_shared();
+// Names a data file whose records only change under the fence (the till's ticket file): on the
+// server every store of one of its records (a save from any screen, a delete) takes the fence
+// shared inside its unit, so a closing under way refuses it whole. Kept by logical name; 0 names none.
+void data_fence_cover(std::uint16_t file);
+// Inside a unit, before storing a record of file: the fence shared when file is the covered one,
+// else nothing. 0, 175 or 162 as data_fence_shared.
+ResultCode data_fence_for(std::uint16_t file);
 // Takes the fence exclusive for this till, waiting a few seconds at most for the saves under way
 // to end. 0, 175 (recorded) when another closing holds it or the saves did not end in time, or
 // 162. Taken twice it is held once.

@@ -41,6 +41,13 @@ std::string number_series(std::uint16_t file) {
   return series;
 }
 
+// The count of a file's emptyings (its numbering's period).
+std::string period_series(std::uint16_t file) {
+  std::string series = "period ";
+  series += logical_name(file);
+  return series;
+}
+
 // A token unique to this call: 128 random bits (drawn for each token, so that processes forked
 // from one another never share one), then a counter.
 std::string fresh_token() {
@@ -76,7 +83,11 @@ ResultCode empty_table(void* context) {
   if (ResultCode code = sql_table_create(file)) return code;
   if (ResultCode code = sql_table_empty(file)) return code;
   const std::string series = number_series(file);
-  return sql_number_forget(StringValue{series.data(), static_cast<std::uint16_t>(series.size())});
+  if (ResultCode code = sql_number_forget(StringValue{series.data(), static_cast<std::uint16_t>(series.size())}))
+    return code;
+  const std::string period = period_series(file);
+  std::int64_t next = 0;
+  return sql_number_take(StringValue{period.data(), static_cast<std::uint16_t>(period.size())}, 0, &next);
 }
 
 }  // namespace
@@ -125,6 +136,13 @@ ResultCode data_number_take(std::uint16_t file, std::int64_t last, std::int64_t*
   if (!data_store_on_server()) return 0;
   const std::string series = number_series(data_file_resolve(file));
   return sql_number_take(StringValue{series.data(), static_cast<std::uint16_t>(series.size())}, last, out);
+}
+
+ResultCode data_number_period(std::uint16_t file, std::int64_t* out) {
+  *out = 0;
+  if (!data_store_on_server()) return 0;
+  const std::string period = period_series(data_file_resolve(file));
+  return sql_number_read(StringValue{period.data(), static_cast<std::uint16_t>(period.size())}, out);
 }
 
 ResultCode data_file_empty(std::uint16_t file) {

@@ -43,7 +43,12 @@ bool data_unit_open();
 // has taken from this file since it was last emptied, so two tills taking at the same moment get
 // different numbers. 0 with *out set, or 162.
 ResultCode data_number_take(std::uint16_t file, std::int64_t last, std::int64_t* out);
+// The period of file's numbering: on the server how many times the file has been emptied (0
+// before the first time), on the files always 0. A number taken in one period belongs to it: once
+// the period has moved on, the numbering started again and that number is handed out anew. Read
+// it before taking a number. 0 with *out set, or 162.
+ResultCode data_number_period(std::uint16_t file, std::int64_t* out);
 // Deletes every record of file (which is closed first when open, and left closed); its numbering
 // starts again. On the files the data and index files are deleted; on the server the table's rows
-// and the file's number series go in one transaction. 0, 131 (a file that stays), or 162.
+// and the file's number series go, and its period moves on, in one transaction. 0, 131 (a file that stays), or 162.
 ResultCode data_file_empty(std::uint16_t file);

@@ -6,6 +6,7 @@
 #include "runtime/core/number_text.h"
 #include "runtime/core/work_stack.h"
 #include "runtime/data/data_file.h"
+#include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/data/line_grid.h"
 #include "runtime/data/record_buffer.h"
@@ -74,31 +75,46 @@ ResultCode write_document_lines(std::uint16_t file, LineGrid* grid, std::uint16_
   return 0;
 }
 
+namespace {
+struct DeleteLines {
+  std::uint16_t file;
+  StringValue prefix, selector, check;
+};
+
+// Deletes every record under the prefix; run again whole after a lost connection (the server undid
+// the deletes of the run before, and the finds start from the prefix again).
+ResultCode delete_lines(void* context) {
+  const DeleteLines* d = static_cast<const DeleteLines*>(context);
+  for (;;) {
+    ResultCode status = data_file_find(d->file, -1, d->prefix, find_flag::read);
+    if (result_is_error(status)) return status;
+    if (status != data_status::found) return 0;
+    std::uint32_t before = data_file_live_count(d->file);
+    ResultCode code = store_record_with_updates(store_flag::erase, d->file, d->selector, d->check);
+    if (result_is_error(code)) return code;
+    // A delete that removed nothing would find the same record for ever.
+    if (data_file_live_count(d->file) >= before) return record_error(1, origin::data_file, rc::internal, rc::internal);
+  }
+}
+}  // namespace
+
 ResultCode delete_document_lines(std::uint16_t file, StringValue prefix, StringValue selector, StringValue check) {
   std::uint16_t f = data_file_resolve(file);
   if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
   StackMark mark = work_stack_mark();
-  // The prefix may point into a record buffer that the finds below overwrite.
-  if (work_stack_push(prefix) != 0) return rc::out_of_memory;
-  prefix = work_stack_top();
-  ResultCode code = 0;
-  for (;;) {
-    ResultCode status = data_file_find(f, -1, prefix, find_flag::read);
-    if (result_is_error(status)) {
-      code = status;
-      break;
+  // The texts may point into a record buffer that the finds below overwrite, or into the
+  // environment store, which a failure's detail changes.
+  DeleteLines d{f, prefix, selector, check};
+  for (StringValue* text : {&d.prefix, &d.selector, &d.check}) {
+    if (string_value_code(*text) || text->length == 0) {
+      *text = sv("");
+      continue;
     }
-    if (status != data_status::found) break;
-    std::uint32_t before = data_file_live_count(f);
-    code = store_record_with_updates(store_flag::erase, f, selector, check);
-    if (result_is_error(code)) break;
-    code = 0;
-    // A delete that removed nothing would find the same record for ever.
-    if (data_file_live_count(f) >= before) {
-      code = record_error(1, origin::data_file, rc::internal, rc::internal);
-      break;
-    }
+    if (work_stack_push(*text) != 0) return work_stack_release(mark), rc::out_of_memory;
+    *text = work_stack_top();
   }
+  // On the server the whole document goes in one unit, or none of it.
+  ResultCode code = data_unit_run(StringValue{"", 0}, delete_lines, &d);
   work_stack_release(mark);
   return code;
 }

@@ -19,7 +19,8 @@ ResultCode grid_line_to_record(std::uint16_t file, LineGrid* grid, std::uint16_t
 // grid_line_to_record, and with insert the record stored as new (0x0500). Stops at the first failure.
 ResultCode write_document_lines(std::uint16_t file, LineGrid* grid, std::uint16_t first, std::uint16_t last,
                                 bool with_insert, StringValue statements, StringValue selector, StringValue check);
-// Deletes (0x0600) every record whose current key starts with prefix, the first one found each time.
+// Deletes (0x0600) every record whose current key starts with prefix, the first one found each time;
+// on the database server as one unit (all of them or none).
 ResultCode delete_document_lines(std::uint16_t file, StringValue prefix, StringValue selector, StringValue check);
 // The current key's value in buffer 1 without its "N_LINE" part, followed for a line of 0 or more by the
 // number as "N_LINE" stores it (0 gives blanks); line -1 adds nothing. A new work-stack text.

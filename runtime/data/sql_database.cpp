@@ -27,6 +27,7 @@ SqlConnection* g_connection = nullptr;
 SqlLostHandler g_lost_handler = nullptr;
 SqlSessionHook g_session_hook = nullptr;
 bool g_unit_open = false;
+std::uint64_t g_unit_serial = 0;
 
 // Item n of entry 0, 11, trimmed and unquoted.
 std::string setting(std::uint16_t item) {
@@ -191,8 +192,12 @@ bool sql_lost_ask(std::uint16_t, StringValue reason) {
 
 void sql_database_set_session_hook(SqlSessionHook hook) { g_session_hook = hook; }
 
-void sql_database_set_unit_open(bool open) { g_unit_open = open; }
+void sql_database_set_unit_open(bool open) {
+  if (open && !g_unit_open) ++g_unit_serial;
+  g_unit_open = open;
+}
 bool sql_database_unit_open() { return g_unit_open; }
+std::uint64_t sql_database_unit_serial() { return g_unit_serial; }
 
 void sql_database_close() {
   if (g_session_hook && g_connection) g_session_hook(false);

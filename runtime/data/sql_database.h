@@ -51,6 +51,8 @@ ResultCode sql_database_create(const char* statement);
 // statements belong to its transaction even once the connection has gone.
 void sql_database_set_unit_open(bool open);
 bool sql_database_unit_open();
+// Counts the units opened so far: tells one unit (or one try of it) from the next.
+std::uint64_t sql_database_unit_serial();
 // Closes the connection (shutdown and tests).
 void sql_database_close();
 // Told about the server session: a new session after a lost one (true: what the old session held

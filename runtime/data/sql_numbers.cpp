@@ -46,6 +46,23 @@ ResultCode sql_number_take(StringValue name, std::int64_t floor, std::int64_t* o
   return 0;
 }
 
+ResultCode sql_number_read(StringValue name, std::int64_t* out) {
+  *out = 0;
+  if (string_value_code(name)) return string_value_code(name);
+  SqlText parameters[] = {{name.pointer, name.length}};
+  SqlResult* result = nullptr;
+  ResultCode code = sql_database_run("SELECT last FROM tallyra_numbers WHERE name = $1", 1, parameters, &result);
+  if (code) return code;
+  bool ok = true;
+  if (sql_rows(result) > 0) {
+    int length = 0;
+    const char* value = sql_value(result, 0, 0, &length);
+    ok = value && std::from_chars(value, value + length, *out).ec == std::errc();
+  }
+  sql_result_free(result);
+  return ok ? 0 : kSqlError;
+}
+
 ResultCode sql_number_forget(StringValue name) {
   if (string_value_code(name)) return string_value_code(name);
   SqlText parameters[] = {{name.pointer, name.length}};

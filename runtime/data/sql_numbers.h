@@ -12,6 +12,8 @@
 // The next number of the series name: one more than the larger of the series' last number and
 // floor (the last number the data already holds). 0 with *out set, or 162.
 ResultCode sql_number_take(StringValue name, std::int64_t floor, std::int64_t* out);
+// The series' last number, 0 when it has none (never taken, or forgotten); 0 with *out set, or 162.
+ResultCode sql_number_read(StringValue name, std::int64_t* out);
 // Forgets the series name (its next number is then one more than the floor given); 0 or 162 (also
 // when the table is missing: sql_number_table_create makes it).
 ResultCode sql_number_forget(StringValue name);

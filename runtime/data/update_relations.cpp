@@ -7,6 +7,7 @@
 #include "runtime/core/text_compare.h"
 #include "runtime/core/token_scan.h"
 #include "runtime/core/work_stack.h"
+#include "runtime/data/data_fence.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/data_store.h"
 #include "runtime/data/dictionary.h"
@@ -397,6 +398,7 @@ ResultCode run_store_unit(void* context) {
   if (unit->ran && bytes && unit->kept.length == 2 * record_length(unit->file))
     std::memcpy(bytes, unit->kept.pointer, unit->kept.length);
   unit->ran = true;
+  if (ResultCode fenced = data_fence_for(unit->file)) return fenced;
   return store_with_updates(unit->flags, unit->file, unit->selector, unit->check_expression);
 }
 
@@ -407,7 +409,11 @@ ResultCode store_record_with_updates(std::uint16_t flags, std::uint16_t file, St
   std::uint16_t f = data_file_resolve(file);
   if (f == 0) return report_field_error(rc::data_out_of_bounds, file, 0);
   if (!data_file_is_open(f)) return rc::file_not_init;
-  if (!data_store_on_server() || data_unit_open()) return store_with_updates(flags, f, selector, check_expression);
+  if (!data_store_on_server() || data_unit_open()) {
+    // A record of the file a closing fences off: not while a closing on another till is under way.
+    ResultCode fenced = data_fence_for(f);
+    return fenced ? fenced : store_with_updates(flags, f, selector, check_expression);
+  }
   // On the server the record and every record its statements change are stored as one unit.
   // The texts are copied: they may lie in the environment store, which a failure's detail changes.
   StackMark mark = work_stack_mark();

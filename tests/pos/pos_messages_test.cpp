@@ -42,7 +42,9 @@ TEST_F(PosMessages, TextsInWindows1252) {
       {"1022", "No se puede abrir la ventana del TPV: el bloque %s no sirve."},
       {"1024", "Otro terminal est\xE1 cerrando la caja. El ticket sigue en pantalla: pulse Reintentar cuando "
                "termine el cierre."},
-      {"1026", ""},
+      {"1026", "No se ha anulado el ticket: otro terminal est\xE1 cerrando la caja o el \xFAltimo ticket ha cambiado. "
+               "Pulse C de nuevo cuando termine el cierre."},
+      {"1027", ""},
   };
   for (const auto& [number, expected] : cases) EXPECT_EQ(str(message_text(sv(number))), expected) << number;
 }
@@ -53,7 +55,7 @@ TEST_F(PosMessages, TableHoldsEveryEntryOnceAndNoUtf8) {
   EXPECT_FALSE(text_is_utf8_non_ascii(table.data(), table.size()));
   std::uint16_t entries = 1;
   for (char c : table) entries += c == '\t';
-  EXPECT_EQ(entries, 22);
+  EXPECT_EQ(entries, 23);
 }
 
 TEST_F(PosMessages, LanguageFileOutsideItsNumbersKeepsTheTillsTexts) {

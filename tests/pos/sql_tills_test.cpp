@@ -179,10 +179,13 @@ class SqlTills : public ::testing::Test {
   // Another session holding an article's row: a till's ticket with that article waits on it
   // inside its unit. Null (with a failure) when it cannot be had.
   SqlConnection* HoldArticle(const std::string& name) {
+    return Hold("SELECT 1 FROM articulos WHERE trim(\"REFERENCIA\") = '" + name + "' FOR UPDATE");
+  }
+  // Another session that ran hold in a transaction it keeps open.
+  SqlConnection* Hold(const std::string& hold) {
     SqlParameters settings{server_->host().c_str(), database_.c_str(), server_->user().c_str(),
                            server_->password().c_str()};
     SqlConnection* holder = nullptr;
-    const std::string hold = "SELECT 1 FROM articulos WHERE trim(\"REFERENCIA\") = '" + name + "' FOR UPDATE";
     if (sql_connect(settings, &holder) != sql_status::ok || sql_run(holder, "BEGIN", 0, nullptr, nullptr) != 0 ||
         sql_run(holder, hold.c_str(), 0, nullptr, nullptr) != 0) {
       ADD_FAILURE() << sql_error_text(holder);
@@ -238,6 +241,14 @@ class SqlTills : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return Till(k).read("ticket.txt").find(text) != std::string::npos;
+  }
+
+  // The steps of a cash closing on till k, answering yes to both questions (the closing, then
+  // emptying the history); gate, when given, holds the till at the first question.
+  std::string ClosingSteps(std::size_t k, const char* gate) {
+    std::string steps = "click \"adm\"\nwait \"Menu de Administracion\"\nclick \"Cierre Caja\"\nwait \"Solicitud de Información\"\n";
+    if (gate) steps += Gate(k, gate);
+    return steps + "key Enter\nwait \"Solicitud de Información\"\nkey Enter\n";
   }
 
   static PrivatePostgres* server_;
@@ -491,6 +502,83 @@ TEST_F(SqlTills, ACashClosingKeepsTheOtherTillsTicketsOutUntilItIsRecorded) {
   ExpectWholeTickets(2);
   ExpectCountersAreTheLines();
   EXPECT_EQ(Counters(kShared), std::make_pair(1, stock_[kShared] - 4)) << "every ticket sold is in the stock";
+  EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), 0);
+}
+
+// Till 1 numbers a ticket (its number 4 taken) just before till 0's closing and stores it just
+// after that closing has been recorded: held between the two by a session keeping the number
+// series' row, then by a stop signal once the take went through. The ticket is stored, registered
+// and printed as the new period's first ticket, not as ticket 4 of a period that has ended.
+TEST_F(SqlTills, ATicketNumberedBeforeAClosingAndStoredAfterItIsNumberedInTheNewPeriod) {
+  TillProcess selling;
+  ASSERT_TRUE(selling.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 3)), "sell"));
+  ASSERT_EQ(selling.wait(), 0) << selling.err;
+  SqlConnection* holder = Hold("SELECT 1 FROM tallyra_numbers WHERE name = 'number tickets' FOR UPDATE");
+  ASSERT_NE(holder, nullptr);
+  TillProcess other;
+  ASSERT_TRUE(other.start(Till(1).path,
+                          Script(1, "sell.script",
+                                 std::string(kPage) + "click \"" + kShared + "\"\nclick \"" + kOwn[1] +
+                                     "\"\nclick \"prn\"\nwait \"Atendido por\"\nkey Down\nkey Enter\n"),
+                          "other"));
+  const std::size_t waiting = Waiting(1, other).size();
+  const bool waits = waiting == 1;
+  if (waits) ::kill(other.pid, SIGSTOP);
+  sql_run(holder, "ROLLBACK", 0, nullptr, nullptr);
+  sql_disconnect(holder);
+  ASSERT_TRUE(waits) << "the other till waits for the series: " << other.err;
+  for (int i = 0; i < 500 && QueryInt("SELECT last FROM tallyra_numbers WHERE name = 'number tickets'") != 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(QueryInt("SELECT last FROM tallyra_numbers WHERE name = 'number tickets'"), 4) << "number 4 taken";
+
+  TillProcess closing;
+  ASSERT_TRUE(closing.start(Till(0).path, Script(0, "close.script", ClosingSteps(0, nullptr)), "close"));
+  const int closed = closing.wait();
+  ::kill(other.pid, SIGCONT);
+  ASSERT_EQ(closed, 0) << closing.err;
+  ASSERT_EQ(other.wait(), 0) << other.err;
+  EXPECT_EQ(Stored(), std::multiset<int>{1}) << "the new period's first ticket";
+  EXPECT_EQ(Registered(1), std::multiset<int>{1});
+  const std::string printed = Till(1).read("ticket.txt");
+  const std::size_t at = printed.find("Ticket:");
+  ASSERT_NE(at, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + at + 7), 1) << printed;
+  ExpectWholeTickets(2);
+  ExpectCountersAreTheLines();
+}
+
+// Till 1 cancels the last ticket ("C", yes) while till 0's closing waits at its "¿Continuar?":
+// refused (message 1026), nothing deleted, no stock given back. Once the closing has counted and
+// recorded that ticket, "C" again finds no ticket of the new period to cancel.
+TEST_F(SqlTills, CancellingTheLastTicketDuringAnotherTillsClosingIsRefused) {
+  TillProcess selling;
+  ASSERT_TRUE(selling.start(Till(0).path, Script(0, "sell.script", kPage + Sales(0, 3)), "sell"));
+  ASSERT_EQ(selling.wait(), 0) << selling.err;
+  const auto sold = Counters(kShared);
+  TillProcess closing, other;
+  ASSERT_TRUE(closing.start(Till(0).path, Script(0, "close.script", ClosingSteps(0, "answer")), "close"));
+  ASSERT_TRUE(Printed(0, "Resumen de caja", closing)) << closing.err;
+  ASSERT_TRUE(other.start(Till(1).path,
+                          Script(1, "cancel.script",
+                                 "click \"C\"\nwait \"Solicitud de Información\"\nkey Enter\n"
+                                 "wait \"Mensaje Informativo\"\n" + Gate(1, "told") + "key Enter\n" +
+                                     Gate(1, "retry") + "click \"C\"\nwait \"Mensaje Informativo\"\nkey Enter\n"),
+                          "other"));
+  ASSERT_TRUE(Pass(1, "told", other)) << "the other till was told of the closing: " << other.err;
+  EXPECT_EQ(Stored(), (std::multiset<int>{1, 2, 3})) << "nothing cancelled while the closing waits";
+  EXPECT_EQ(Counters(kShared), sold) << "no stock given back";
+
+  ASSERT_TRUE(Pass(0, "answer", closing)) << closing.err;
+  ASSERT_EQ(closing.wait(), 0) << closing.err;
+  const std::string printed = Till(0).read("ticket.txt");
+  const std::size_t history = printed.find(" C ", printed.find("Historial de cierres de caja"));
+  ASSERT_NE(history, std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(printed.c_str() + history + 3), 3) << "the closing of the three tickets: " << printed;
+
+  ASSERT_TRUE(Pass(1, "retry", other)) << other.err;
+  ASSERT_EQ(other.wait(), 0) << other.err;
+  EXPECT_EQ(Stored(), std::multiset<int>{});
+  EXPECT_EQ(Counters(kShared), std::make_pair(0, sold.second)) << "the stock of the tickets closed stays taken";
   EXPECT_EQ(QueryInt("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), 0);
 }
 
