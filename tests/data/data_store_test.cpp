@@ -2,8 +2,9 @@
 // files: a store with its update relations is one unit (a failing statement leaves nothing of
 // it), tills selling the same article at once lose no count, document numbers are taken once and
 // start again when the file is emptied, an exclusive open is held again after the server came
-// back, and a document saved again after a lost connection reads the texts it was given although
-// the environment store where they lay moved.
+// back, a document saved again after a lost connection reads the texts it was given although
+// the environment store where they lay moved, and while another session holds the closing fence
+// no record of the file it covers is stored or deleted (a document's lines go all or none).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/data_fence.h"
 #include "runtime/data/data_store.h"
+#include "runtime/data/document_lines.h"
 #include "runtime/data/document_save.h"
 #include "runtime/data/line_grid.h"
 #include "runtime/data/sql_database.h"
@@ -206,6 +209,13 @@ TEST_F(DataStore, NumbersAreTakenOnceAndStartAgainWhenTheFileIsEmptied) {
   EXPECT_EQ(Rows("SELECT count(*) FROM articulos"), "1") << "only that file";
   EXPECT_FALSE(folder().exists("movs.FD"));
 
+  // Each emptying moves the numbering's period on (a number taken before it belongs to the last).
+  std::int64_t period = -1;
+  ASSERT_EQ(data_number_period(kMoves, &period), 0);
+  EXPECT_EQ(period, 2);
+  ASSERT_EQ(data_number_period(kArticles, &period), 0);
+  EXPECT_EQ(period, 0) << "a file never emptied";
+
   // On the files the number is the last plus one and emptying deletes the files.
   data_files_close_all();
   data_store_stop();
@@ -218,6 +228,56 @@ TEST_F(DataStore, NumbersAreTakenOnceAndStartAgainWhenTheFileIsEmptied) {
   ASSERT_EQ(data_file_empty(kMoves), 0);
   EXPECT_FALSE(folder().exists("movs.FD"));
   EXPECT_FALSE(folder().exists("movs.DIR"));
+  ASSERT_EQ(data_number_period(kMoves, &period), 0);
+  EXPECT_EQ(period, 0);
+}
+
+// Another session holds the fence exclusive (a closing on another till): every store and delete
+// of the covered file is refused with 175 and changes nothing (nor the records its relations
+// would change); other files are stored. Once that session lets go, the delete goes through whole.
+TEST_F(DataStore, TheCoveredFileIsNotChangedWhileAClosingHoldsTheFence) {
+  write("TPRELUPSQL.DAT", kRelationUpdates);
+  ASSERT_EQ(load_update_relations(kMoves, sv("")), 0);
+  for (int line = 1; line <= 2; ++line) {
+    Move(line, "A1", "2");
+    ASSERT_EQ(store_record_with_updates(store_flag::insert, kMoves, sv(""), sv("")), 0) << str(error_detail_text());
+  }
+  data_fence_cover(kMoves);
+  SqlConnection* closing = nullptr;
+  SqlParameters settings{server.host().c_str(), "shop", server.user().c_str(), server.password().c_str()};
+  ASSERT_EQ(sql_connect(settings, &closing), sql_status::ok);
+  ASSERT_EQ(sql_run(closing, "SELECT pg_advisory_lock(21574, 1)", 0, nullptr, nullptr), 0);
+  struct Case {
+    const char* what;
+    std::uint16_t file;
+    ResultCode expected;
+  } cases[] = {{"insert", kMoves, kFenceHeld}, {"delete", kMoves, kFenceHeld}, {"insert", kArticles, 0}};
+  for (const Case& c : cases) {
+    ResultCode code = 0;
+    if (std::string(c.what) == "delete") {
+      code = delete_document_lines(kMoves, sv("D1"), sv(""), sv(""));
+    } else if (c.file == kMoves) {
+      Move(3, "A1", "5");
+      code = store_record_with_updates(store_flag::insert, kMoves, sv(""), sv(""));
+    } else {
+      Clear(kArticles);
+      Set(kArticles, {{"CODE", "B2"}, {"NAME", "Pear"}, {"STOCK", "10"}, {"SOLD", "0"}});
+      code = store_record_with_updates(store_flag::insert, kArticles, sv(""), sv(""));
+    }
+    EXPECT_EQ(code, c.expected) << c.what << " " << c.file;
+    EXPECT_EQ(Rows("SELECT count(*) FROM movs"), "2") << c.what;
+    EXPECT_EQ(Rows("SELECT trim(\"STOCK\") || '/' || trim(\"SOLD\") FROM articulos WHERE trim(\"CODE\") = 'A1'"), "996/4")
+        << c.what;
+    EXPECT_FALSE(data_unit_open());
+  }
+  sql_disconnect(closing);
+  for (int i = 0; i < 200 && Rows("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'") != "0"; ++i) usleep(10000);
+  ASSERT_EQ(delete_document_lines(kMoves, sv("D1"), sv(""), sv("")), 0) << str(error_detail_text());
+  EXPECT_EQ(Rows("SELECT count(*) FROM movs"), "0");
+  EXPECT_EQ(Rows("SELECT trim(\"STOCK\") || '/' || coalesce(nullif(trim(\"SOLD\"), ''), '0') FROM articulos "
+                 "WHERE trim(\"CODE\") = 'A1'"),
+            "1000/0");
+  data_fence_cover(0);
 }
 
 TEST_F(DataStore, AnExclusiveOpenIsHeldAgainAfterTheServerCameBack) {
