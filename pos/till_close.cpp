@@ -87,6 +87,8 @@ ResultCode number_and_store(LineGrid* grid, std::uint16_t file, StringValue* num
     code = clear_record(file, 0);
     if (!code) code = write_field(file, 1, sv(g_pending.taken));
   }
+  *number = key_text(file);
+  if (!code && work_stack_push(*number) == 0) *number = work_stack_top();
   if (!code) {
     DocumentSave save{file, file, grid, current_option_text(), ticket_update_selector(), sv("")};
     // A ticket numbered by a template (bit 8 with no number of ours) gets its token here.
@@ -97,9 +99,9 @@ ResultCode number_and_store(LineGrid* grid, std::uint16_t file, StringValue* num
   if (!code && !g_pending.stored.empty()) {
     code = clear_record(file, 0);
     if (!code) code = write_field(file, 1, sv(g_pending.stored));
+    *number = key_text(file);
+    if (!code && work_stack_push(*number) == 0) *number = work_stack_top();
   }
-  *number = key_text(file);
-  if (!code && work_stack_push(*number) == 0) *number = work_stack_top();
   return code;
 }
 }  // namespace
