@@ -8,6 +8,7 @@
 #include "pos/till_ticket.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "pos/pos_constants.h"
@@ -26,6 +27,7 @@
 #include "runtime/data/dictionary.h"
 #include "runtime/data/document_lines.h"
 #include "runtime/data/grid_screen.h"
+#include "runtime/data/grid_view.h"
 #include "runtime/data/line_grid.h"
 #include "runtime/data/program_params.h"
 #include "runtime/data/record_buffer.h"
@@ -135,17 +137,15 @@ void refresh_ticket_view() {
   WindowHandle list = ui_get_item(window, kTicketListId);
   if (list) {
     ui_send_message(list, lb::reset_content, 0, 0);
+    // The columns the ticket file keeps (the display fields' columns are on screen already), each as
+    // wide as its widest shown cell, so that a narrow list still shows the amounts, lined up.
+    std::vector<std::uint16_t> widths(g_grid.column_count);
+    if (!widths.empty()) grid_view_widths(&g_grid, grid_view::linked_only, widths.data());
     for (std::uint16_t line = 1; line <= g_grid.line_count; ++line) {
-      std::string row;
-      // The cells the ticket file keeps, without their padding, so that a narrow list still shows
-      // the amounts (the display fields' columns are on screen already).
-      for (std::uint16_t c = 1; c <= g_grid.column_count; ++c) {
-        if (!g_grid.links[c - 1]) continue;
-        StackMark cell_mark = work_stack_mark();
-        if (!row.empty()) row += "  ";
-        row += sv_view(text_trim(cell(line, c), trim::both));
-        work_stack_release(cell_mark);
-      }
+      StackMark row_mark = work_stack_mark();
+      StringValue shown = grid_view_row(&g_grid, line, widths.data());
+      std::string row = shown.pointer ? std::string(sv_view(shown)) : std::string();
+      work_stack_release(row_mark);
       ui_send_message(list, lb::add_string, 0, reinterpret_cast<LParam>(row.c_str()));
     }
     std::uint16_t current = g_grid.current_line;

@@ -19,6 +19,7 @@ struct GridScreenAccess {
   std::uint16_t (*field_by_name)(StringValue name);   // screen field of a screen variable name, 0 when none
   StringValue (*field_text)(std::uint16_t field);     // the field's current text
   ResultCode (*set_field_text)(std::uint16_t field, StringValue text);  // shows a text in the field
+  char (*field_type)(std::uint16_t field);            // the field's type letter, 0 when the field does not exist
 };
 
 // Installs the access functions (null removes them); the record must outlive its use.

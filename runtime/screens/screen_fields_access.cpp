@@ -33,8 +33,15 @@ StringValue grid_field_text(std::uint16_t field) { return field_text(field); }
 
 ResultCode grid_set_field_text(std::uint16_t field, StringValue text) { return set_field_value(field_op::force, field, text); }
 
+// The type a field formats its values with (a password field holds text).
+char grid_field_type(std::uint16_t field) {
+  FieldRecord* f = field_record(field);
+  if (!f) return 0;
+  return f->type == 'P' ? 'A' : f->type;
+}
+
 const GridScreenAccess kGridAccess = {grid_field_width, grid_field_binding, field_by_variable, grid_field_text,
-                                      grid_set_field_text};
+                                      grid_set_field_text, grid_field_type};
 
 StringValue current_screen_options() {
   ScreenRecord* screen = screen_record_get(current_screen());

@@ -5,9 +5,11 @@
 
 #include "runtime/data/data_file.h"
 #include "runtime/data/grid_screen.h"
+#include "runtime/data/grid_view.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/expr/expression_evaluate.h"
 #include "runtime/mant/option_stack.h"
+#include "runtime/startup/environment_store.h"
 #include "tests/data/data_fixture.h"
 
 namespace {
@@ -186,14 +188,16 @@ struct FakeScreen {
   std::vector<std::string> names{"PRICE$", "QTY$", "NOTE$"};
   std::vector<std::uint16_t> widths{5, 3, 6};
   std::vector<std::string> texts{"", "", ""};
+  std::vector<char> types{'A', 'A', 'A'};
+  std::vector<std::uint16_t> bound{3, 0, 0};  // the field of file 1 each screen field is bound to
 };
 FakeScreen g_screen;
 
 GridScreenAccess kAccess{
     [](std::uint16_t field) -> std::uint16_t { return field >= 1 && field <= 3 ? g_screen.widths[field - 1] : 0; },
     [](std::uint16_t field, std::uint16_t* file, std::uint16_t* file_field) {
-      *file = field == 1 ? 1 : 0;
-      *file_field = field == 1 ? 3 : 0;
+      *file_field = field >= 1 && field <= 3 ? g_screen.bound[field - 1] : 0;
+      *file = *file_field ? 1 : 0;
     },
     [](StringValue name) -> std::uint16_t {
       for (std::uint16_t i = 0; i < 3; ++i)
@@ -205,6 +209,7 @@ GridScreenAccess kAccess{
       g_screen.texts[field - 1] = std::string(text.pointer, text.length);
       return 0;
     },
+    [](std::uint16_t field) -> char { return field >= 1 && field <= 3 ? g_screen.types[field - 1] : '\0'; },
 };
 
 class GridBuildTest : public LineGridTest {
@@ -275,6 +280,67 @@ TEST_F(GridBuildTest, ABadExtraItemFailsTheBuild) {
   EXPECT_NE(grid_build(&grid_, 1, 1, sv(""), sv("NOSUCH{LINES}"), 0, 0, nullptr), 0);
   EXPECT_EQ(grid_.rows, nullptr);
   EXPECT_EQ(pool_live_blocks(), blocks);
+}
+
+// The list view of a grid: each cell as its column's type shows it, the columns as wide as their widest
+// shown cell, numbers right-aligned. The data file keeps PRICE as a number with two decimals.
+class GridViewTest : public LineGridTest {
+ protected:
+  void SetUp() override {
+    LineGridTest::SetUp();
+    ASSERT_EQ(Line(FileLine(1, "LINES")), 0);
+    ASSERT_EQ(Line(FieldLine(4, 'A', "DOC")), 0);
+    ASSERT_EQ(Line(FieldLine(3, 'N', "N_LINE")), 0);
+    ASSERT_EQ(Line(FieldLine(5, '2', "PRICE")), 0);
+    ASSERT_EQ(Line(FieldLine(4, 'A', "CODE")), 0);
+    ASSERT_EQ(Line(FieldLine(3, 'N', "QTY")), 0);
+    dictionary_complete_keys();
+    ASSERT_EQ(data_file_open(1, open_flag::make_current), data_status::end);
+    g_screen = FakeScreen{};
+    grid_set_screen_access(&kAccess);
+    const std::string spanish = std::string(",.'0123456789,-D',' NS','  ,NO,SI'") + '\0' + "'Enero'";
+    ASSERT_EQ(env_write(env::settings, env::locale, StringValue{spanish.data(), static_cast<std::uint16_t>(spanish.size())}), 0);
+  }
+  // Rows of the lines (cells of columns 1 to 4 per line) as grid_view_row gives them.
+  std::vector<std::string> Rows(const std::vector<std::vector<const char*>>& lines, std::uint16_t flags) {
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      for (std::uint16_t c = 1; c <= 4; ++c)
+        EXPECT_EQ(grid_set_cell(&grid_, static_cast<std::int16_t>(l + 1), c, sv(lines[l][c - 1])), 0);
+    std::vector<std::uint16_t> widths(grid_.column_count);
+    grid_view_widths(&grid_, flags, widths.data());
+    std::vector<std::string> rows;
+    for (std::uint16_t line = 1; line <= grid_.line_count; ++line) {
+      StackMark mark = work_stack_mark();
+      rows.push_back(str(grid_view_row(&grid_, line, widths.data())));
+      work_stack_release(mark);
+    }
+    return rows;
+  }
+};
+
+TEST_F(GridViewTest, CellsShowAsTheirTypesWithAlignedColumns) {
+  // Field 1 is text bound to PRICE (type 2), field 2 a number field of its own, field 3 text bound to
+  // QTY (a plain number: shown as stored, right-aligned), then the linked extra column CODE.
+  g_screen.types = {'A', 'N', 'A'};
+  g_screen.bound = {3, 0, 5};
+  ASSERT_EQ(grid_build(&grid_, 1, 3, sv(""), sv("CODE{LINES}"), 0, 0, nullptr), 0);
+  EXPECT_EQ(grid_column_type(&grid_, 1), '2');
+  EXPECT_EQ(grid_column_type(&grid_, 2), 'N');
+  EXPECT_EQ(grid_column_type(&grid_, 3), 'A');
+  EXPECT_EQ(grid_column_type(&grid_, 4), 'A');
+  const std::vector<std::vector<const char*>> lines = {
+      {"1.1", "1", "0.5", "0101"}, {"12.5", "3", "", "07"}, {"-1", "10", "12", "X"}, {"", "", "", ""}};
+  EXPECT_EQ(Rows(lines, 0), (std::vector<std::string>{" 1,10   1  0.5  0101", "12,50   3       07",
+                                                      "-1,00  10   12  X", ""}));
+  EXPECT_EQ(str(grid_cell(&grid_, 1, 1)), "1.1  ") << "the cell keeps the stored value";
+  EXPECT_EQ(Rows(lines, grid_view::linked_only),
+            (std::vector<std::string>{" 1,10  0.5  0101", "12,50       07", "-1,00   12  X", ""}));
+  // A number too wide for the type's mask is shown as the cell holds it.
+  ASSERT_EQ(grid_set_cell(&grid_, 1, 1, sv("12345")), 0);
+  StackMark mark = work_stack_mark();
+  EXPECT_EQ(str(grid_display_cell(&grid_, 1, 1)), "12345");
+  EXPECT_EQ(str(grid_display_cell(&grid_, 1, 9)), "") << "no such column";
+  work_stack_release(mark);
 }
 
 }  // namespace

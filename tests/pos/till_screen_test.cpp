@@ -8,6 +8,7 @@
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_driver.h"
+#include "pos/pos_constants.h"
 #include "pos/till_prompt.h"
 #include "pos/till_window.h"
 #include "runtime/core/work_stack.h"
@@ -249,5 +250,37 @@ TEST_F(TillScreen, OnlyANumberTypedInThePopupReachesTheStatement) {
         << c.typed;
     EXPECT_EQ(g_statement_ran, "") << c.typed;
   }
+}
+
+// The ticket lines list shows what the ticket file keeps of each line, the money with two decimals and
+// the decimal comma (the file's price and amount are numbers with two decimals), the columns lined up
+// and the numbers right-aligned; the stored values keep their own form.
+std::vector<std::string> g_rows;
+void read_ticket_rows(void*) {
+  g_rows.clear();
+  WindowHandle list = till_window() ? ui_get_item(till_window(), kTicketListId) : 0;
+  const LResult count = list ? ui_send_message(list, lb::get_count, 0, 0) : 0;
+  for (LResult i = 0; i < count; ++i) {
+    char row[128] = {};
+    if (ui_send_message(list, lb::get_text_len, static_cast<WParam>(i), 0) < 120)
+      ui_send_message(list, lb::get_text, static_cast<WParam>(i), reinterpret_cast<LParam>(row));
+    g_rows.push_back(row);
+  }
+}
+
+TEST_F(TillScreen, TicketLinesShowMoneyWithTwoDecimalsInAlignedColumns) {
+  ASSERT_EQ(run_till_queued([] {
+              ui_driver_click_caption("Barra de pan");
+              ui_driver_click_caption("3");
+              ui_driver_click_caption("Baguette");
+              ui_driver_scan("8410000000110");
+              ui_driver_expect_text(2000, "6,50");
+              ui_driver_call(read_ticket_rows, nullptr);
+              ui_driver_call(close_till, nullptr);
+            }),
+            "");
+  EXPECT_EQ(g_rows, (std::vector<std::string>{"0101  Barra de pan  1  1,10  1,10   4",
+                                              "0107  Baguette      3  1,30  3,90   4",
+                                              "0201  Croissant     1  1,50  1,50  10"}));
 }
 }  // namespace
