@@ -40,7 +40,6 @@ namespace {
 
 constexpr std::size_t kLongestLine = 0xFFFF;  // the longest runtime text
 constexpr std::size_t kLongestDictionaryLine = 512;
-constexpr char kKnownTypes[] = "ABCDFLNPV0123456789";
 
 struct Line {
   std::size_t number;
@@ -212,13 +211,33 @@ void check_field_line(Checker* checker, const std::string& file, const Line& lin
   std::string field = line.text.size() > 14 ? line.text.substr(14) : std::string();
   field.erase(field.find_last_not_of(" \t") + 1);
   const std::string width = line.text.size() >= 12 ? line.text.substr(9, 3) : std::string();
-  if (!is_digits(width) || width == "000")
+  // The loader's own judgement, so that check names exactly the lines a till refuses.
+  const std::uint16_t fault = dictionary_field_line_fault(sv(line.text));
+  if (fault == field_line_fault::width)
     checker->report(file, line.number, "the field " + field + " has the width \xAB" + width +
                                            "\xBB: columns 10 to 12 must hold three digits from 001 to 999");
   const char type = line.text.size() > 13 ? line.text[13] : ' ';
-  if (type == ' ' || std::string(kKnownTypes).find(type) == std::string::npos)
+  if (fault == field_line_fault::type)
     checker->report(file, line.number, "the field " + field + " has the unknown type \xAB" + std::string(1, type) +
-                                           "\xBB (types: " + kKnownTypes + ")");
+                                           "\xBB (types: " + kFieldTypeLetters + ")");
+}
+
+// A till refuses a malformed field line; check reports it and goes on as if the field were there,
+// with non-digits of its width read as 0, so the lines after it are judged against the record
+// the dictionary's writer meant rather than reported again.
+void define_field_as_read(const std::string& text) {
+  std::uint16_t width = 0;
+  for (std::size_t i = 9; i < 12; ++i) {
+    const char c = i < text.size() ? text[i] : '0';
+    width = static_cast<std::uint16_t>(width * 10 + (c >= '0' && c <= '9' ? c - '0' : 0));
+  }
+  const char type = text.size() > 13 ? text[13] : ' ';
+  std::string name = text.size() > 14 ? text.substr(14) : std::string();
+  name.erase(name.find_last_not_of(" \t") + 1);
+  const StackMark mark = work_stack_mark();
+  define_field(sv(name), width, type);
+  work_stack_release(mark);
+  clear_error();
 }
 
 // After the dictionary: every data file has fields and a name of its own.
@@ -298,12 +317,15 @@ void load_dictionary_file(Checker* checker, const std::string& path, DictionaryL
     work_stack_release(mark);
     clear_error();
     if (file_count() > files_before) checker->file_lines.push_back(FileLine{name, line.number});
-    if (category == 0 && code < 128 && line.text.find('*') == std::string::npos &&
-        line.text.find_first_not_of(" \t") != std::string::npos)
-      check_field_line(checker, name, line);
+    const bool field_line = category == 0 && line.text.find('*') == std::string::npos &&
+                            line.text.find_first_not_of(" \t") != std::string::npos;
+    const bool malformed_field = field_line && dictionary_field_line_fault(sv(line.text)) != field_line_fault::none;
+    if (field_line && (code < 128 || malformed_field)) check_field_line(checker, name, line);
+    if (malformed_field && file_count() > 0) define_field_as_read(line.text);
     if (category == 0 && code >= 128) {
       bool file_line = line.text.find('*') != std::string::npos;
-      checker->report(name, line.number, file_line ? "more than 30 data files" : "a field line before any file line");
+      if (!malformed_field)  // reported above, in its own words
+        checker->report(name, line.number, file_line ? "more than 30 data files" : "a field line before any file line");
     } else if (category == 1) {
       std::vector<std::pair<int, int>> groups;
       if (target > file_count()) {

@@ -85,6 +85,9 @@ ResultCode handle_file_line(StringValue line, DictionaryLoadState* state) {
 }
 
 ResultCode handle_field_line(StringValue line) {
+  // A width that is not three digits, or a type letter the runtime does not know, would give a
+  // record nothing can show or store: the line is refused before anything of it is defined.
+  if (dictionary_field_line_fault(line) != field_line_fault::none) return rc::data_error;
   std::uint16_t width = static_cast<std::uint16_t>(fixed_number(line, 9, 3));
   char type = line.length > 13 ? line.pointer[13] : ' ';
   StringValue name = text_trim(string_value_slice(line, 14, 0xFFFF), trim::right);
@@ -171,6 +174,18 @@ ResultCode load_one(StringValue folders, StringValue prefix, std::uint16_t which
 }
 
 }  // namespace
+
+const char kFieldTypeLetters[] = "ABCDFLNPV0123456789";
+
+std::uint16_t dictionary_field_line_fault(StringValue line) {
+  if (line.length < 12) return field_line_fault::width;
+  for (std::uint16_t at = 9; at < 12; ++at)
+    if (line.pointer[at] < '0' || line.pointer[at] > '9') return field_line_fault::width;
+  if (fixed_number(line, 9, 3) == 0) return field_line_fault::width;
+  char type = line.length > 13 ? line.pointer[13] : ' ';
+  if (type == '\0' || std::strchr(kFieldTypeLetters, type) == nullptr) return field_line_fault::type;
+  return field_line_fault::none;
+}
 
 ResultCode dictionary_load_line(StringValue line, DictionaryLoadState* state) {
   if (string_value_code(line) != 0) return string_value_code(line);
