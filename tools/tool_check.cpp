@@ -219,7 +219,7 @@ void check_field_line(Checker* checker, const std::string& file, const Line& lin
   const char type = line.text.size() > 13 ? line.text[13] : ' ';
   if (fault == field_line_fault::type)
     checker->report(file, line.number, "the field " + field + " has the unknown type \xAB" + std::string(1, type) +
-                                           "\xBB (types: " + kFieldTypeLetters + ")");
+                                           "\xBB (types: " + kFieldTypeLetters + ", or a character below A for a number)");
 }
 
 // A till refuses a malformed field line; check reports it and goes on as if the field were there,

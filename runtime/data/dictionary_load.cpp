@@ -86,7 +86,7 @@ ResultCode handle_file_line(StringValue line, DictionaryLoadState* state) {
 
 ResultCode handle_field_line(StringValue line) {
   // A width that is not three digits, or a type letter the runtime does not know, would give a
-  // record nothing can show or store: the line is refused before anything of it is defined.
+  // field nothing can show or store: the line is refused before anything of it is defined.
   if (dictionary_field_line_fault(line) != field_line_fault::none) return rc::data_error;
   std::uint16_t width = static_cast<std::uint16_t>(fixed_number(line, 9, 3));
   char type = line.length > 13 ? line.pointer[13] : ' ';
@@ -182,8 +182,11 @@ std::uint16_t dictionary_field_line_fault(StringValue line) {
   for (std::uint16_t at = 9; at < 12; ++at)
     if (line.pointer[at] < '0' || line.pointer[at] > '9') return field_line_fault::width;
   if (fixed_number(line, 9, 3) == 0) return field_line_fault::width;
-  char type = line.length > 13 ? line.pointer[13] : ' ';
-  if (type == '\0' || std::strchr(kFieldTypeLetters, type) == nullptr) return field_line_fault::type;
+  // A character below "A" (a blank, a missing column) counts as a number where values are shown
+  // and typed, so only a letter outside the list is unknown.
+  const unsigned char type = line.length > 13 ? static_cast<unsigned char>(line.pointer[13]) : ' ';
+  if (type == '\0') return field_line_fault::type;
+  if (type >= 'A' && std::strchr(kFieldTypeLetters, type) == nullptr) return field_line_fault::type;
   return field_line_fault::none;
 }
 

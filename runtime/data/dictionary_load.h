@@ -22,12 +22,12 @@ ResultCode load_dictionary(StringValue folders, StringValue prefix, StringValue 
 // Handles one line of a dictionary file (category by its two-digit type); 0 or the definition's code.
 ResultCode dictionary_load_line(StringValue line, DictionaryLoadState* state);
 
-// The type letters a field line may give in column 13.
+// The type letters a field line may give in column 13 (a character below "A" counts as "N").
 extern const char kFieldTypeLetters[];  // "ABCDFLNPV0123456789"
 namespace field_line_fault {
 constexpr std::uint16_t none = 0;
 constexpr std::uint16_t width = 1;  // columns 9 to 11 are not three digits from 001 to 999
-constexpr std::uint16_t type = 2;   // column 13 is missing or not one of kFieldTypeLetters
+constexpr std::uint16_t type = 2;   // column 13 is a NUL or a letter ("A" and above) not in kFieldTypeLetters
 }  // namespace field_line_fault
 // What is wrong with a field line (a category-0 line without "*"); the loader refuses any fault
 // with 163 and the "<file>:<line>" detail. Columns 2 to 8 and 12 and the name are not judged.

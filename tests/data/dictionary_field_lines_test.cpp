@@ -24,8 +24,6 @@ const Broken kBroken[] = {
     {"a width written in two digits", "00        12 ACODIGO"},
     {"an unknown type letter", "00       006 XCODIGO"},
     {"a small type letter", "00       006 aCODIGO"},
-    {"a blank type", "00       006  CODIGO"},
-    {"no type at all", "00       006"},
     {"a line cut in the width", "00       00"},
     {"a garbage line", "this is no field line"},
     {"a lone letter", "x"},
@@ -74,6 +72,9 @@ TEST_F(DictionaryFieldLines, TheFormsTheLineFormatLeavesOpenAreAccepted) {
       {"00       008 PCLAVE", 8, 'P', "CLAVE"},
       {"00       003 V", 3, 'V', ""},                // a field without a name is addressed by number
       {"00\t      005 BBLOQUE", 5, 'B', "BLOQUE"},
+      {"00       006  CANTIDAD", 6, ' ', "CANTIDAD"},  // a character below "A" counts as a number
+      {"00       006 #UNIDADES", 6, '#', "UNIDADES"},
+      {"00       004", 4, ' ', ""},                    // no type column at all: blank
   };
   ASSERT_EQ(Line(FileLine(1, "A")), 0);
   std::uint16_t offset = 0;

@@ -20,7 +20,8 @@ TEST_F(CheckFieldLines, TheFieldLinesATillRefusesAreTheOnesCheckNames) {
       {"00       000 ANOMBRE", "TPDICC.DAT:3: the field NOMBRE has the width \xC2\xAB" "000\xC2\xBB"},
       {"this is no field line", "TPDICC.DAT:3: the field ld line has the width \xC2\xABo f\xC2\xBB"},
       {"00       030 QNOMBRE", "TPDICC.DAT:3: the field NOMBRE has the unknown type \xC2\xABQ\xC2\xBB"},
-      {"00       030", "TPDICC.DAT:3: the field  has the unknown type \xC2\xAB \xC2\xBB"},
+      {"00       030 qNOMBRE", "TPDICC.DAT:3: the field NOMBRE has the unknown type \xC2\xABq\xC2\xBB"},
+      {"00       030", nullptr},  // no type column: blank, a number
       {"00xyz!?#@030#ANOMBRE", nullptr},
       {"00       030 2NOMBRE", nullptr},
   };
