@@ -10,8 +10,10 @@
 
 namespace {
 
-// Fills the current path with the selected brush (when any) and strokes it with the pen.
-void fill_and_stroke(GfxDcRecord* r) {
+// Fills the current path with the selected brush (when any) and strokes it with the pen. A path
+// built in the image's own pixels (device_path: the caller has set the identity and puts the
+// context's space back itself) is filled and stroked as it is.
+void fill_and_stroke(GfxDcRecord* r, bool device_path = false) {
   GfxBrushRecord* brush = gfx_brush_record(r->state.brush);
   if (brush) {
     gfx_source_colour(r->cr, brush->colour);
@@ -23,7 +25,7 @@ void fill_and_stroke(GfxDcRecord* r) {
   if (r->state.pen_width > 0) {
     gfx_source_colour(r->cr, r->state.pen);
     cairo_set_line_width(r->cr, r->state.pen_width);
-    if (r->pixel_exact && (r->origin_x || r->origin_y)) {
+    if (!device_path && r->pixel_exact && (r->origin_x || r->origin_y)) {
       // The user space is the pixels moved by whole pixels: cairo holds the path in pixels already,
       // and a pen of the same width draws the same outline there, by a shorter way than through a
       // matrix. The context's space is put back as it was.
@@ -124,15 +126,24 @@ void gfx_round_rect(GfxDc dc, GfxRect rect, std::int32_t ellipse_width, std::int
       // Round corners: plain arcs, without a scaled space for each. Every join of this outline is
       // smooth, so the join style draws nothing; a bevel tells cairo the outline stays within half
       // a pen of its path (a miter could reach ten pens out), so that the clip of a context the
-      // outline lies within costs nothing.
+      // outline lies within costs nothing. On a pixel-exact image moved by whole pixels the arcs
+      // are laid straight in its pixels (cairo need not carry each point through the move), and
+      // the context's space is put back after.
+      bool device_path = r->pixel_exact && (r->origin_x || r->origin_y);
+      if (device_path) {
+        cairo_identity_matrix(cr);
+        x += r->origin_x;
+        y += r->origin_y;
+      }
       cairo_arc(cr, x + w - rx, y + ry, rx, -M_PI / 2, 0);
       cairo_arc(cr, x + w - rx, y + h - ry, rx, 0, M_PI / 2);
       cairo_arc(cr, x + rx, y + h - ry, rx, M_PI / 2, M_PI);
       cairo_arc(cr, x + rx, y + ry, rx, M_PI, 3 * M_PI / 2);
       cairo_close_path(cr);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-      fill_and_stroke(r);
+      fill_and_stroke(r, device_path);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      if (device_path) cairo_translate(cr, r->origin_x, r->origin_y);
       return;
     }
     cairo_save(cr);

@@ -58,20 +58,39 @@ void gfx_text_out(GfxDc dc, std::int32_t x, std::int32_t y, const char* text, st
   GfxDcRecord* r = gfx_dc_record(dc);
   GfxFontRecord* font = gfx_dc_font(r);
   if (!r || !font || !text || length <= 0) return;
-  std::string utf8 = gfx_utf8(text, length);
+  // A caption's UTF-8 on the stack (a Windows-1252 byte is at most three UTF-8 bytes); a longer
+  // text on the heap.
+  char small[256];
+  std::string large;
+  const char* utf8 = small;
+  if (length <= (static_cast<std::int32_t>(sizeof small) - 1) / 3) {
+    gfx_utf8_from_1252(text, length, small, static_cast<std::int32_t>(sizeof small));
+  } else {
+    large = gfx_utf8(text, length);
+    utf8 = large.c_str();
+  }
   cairo_t* cr = r->cr;
+  // On a pixel-exact image moved by whole pixels the text is laid straight in its pixels, as the
+  // strokes are (cairo need not carry each glyph through the move); the space is put back after.
+  bool device_space = r->pixel_exact && (r->origin_x || r->origin_y);
+  if (device_space) {
+    cairo_identity_matrix(cr);
+    x += r->origin_x;
+    y += r->origin_y;
+  }
   cairo_set_scaled_font(cr, font->scaled);
   if (r->state.back_mode == bk::opaque) {
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, utf8.c_str(), &extents);
+    cairo_text_extents(cr, utf8, &extents);
     gfx_source_colour(cr, r->state.back);
     cairo_rectangle(cr, x, y, std::ceil(extents.x_advance), font->metrics.height);
     cairo_fill(cr);
   }
   gfx_source_colour(cr, r->state.text);
   cairo_move_to(cr, x, y + font->metrics.ascent);
-  cairo_show_text(cr, utf8.c_str());
+  cairo_show_text(cr, utf8);
   cairo_new_path(cr);
+  if (device_space) cairo_translate(cr, r->origin_x, r->origin_y);
 }
 
 std::int32_t gfx_draw_text(GfxDc dc, const char* text, std::int32_t length, GfxRect* rect, std::uint32_t flags) {
