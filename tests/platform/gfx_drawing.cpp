@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "tests/platform/ui_fixture.h"
@@ -258,4 +260,63 @@ TEST_F(GfxTest, PdfContextWritesPagesOfText) {
   GfxDc image = gfx_create_memory_dc(4, 4);
   EXPECT_FALSE(gfx_pdf_next_page(image));
   gfx_delete_dc(image);
+}
+
+// A context moved by whole pixels draws round corners and text straight in the image's pixels; the
+// picture must be the very one an unmoved context draws at the moved places, and what is drawn after
+// must still land in the moved space.
+TEST_F(GfxTest, MovedContextDrawsRoundCornersAndTextAsAnUnmovedOne) {
+  struct Case {
+    std::int32_t x, y;  // the sub-context's origin
+    std::uint8_t back_mode;
+    const char* text;
+  };
+  const std::string long_text(120, 'W');  // past the caption buffer on the stack
+  const Case cases[] = {
+      {0, 0, bk::transparent, "Agua"},
+      {17, 9, bk::transparent, "Caf\xE9 con leche \x80"},
+      {3, 41, bk::opaque, "Aceite de oliva"},
+      {60, 30, bk::transparent, long_text.c_str()},
+  };
+  GfxFont font = gfx_create_font(gfx_font_spec(14, 7, 400, "Courier New"));
+  ASSERT_NE(font, 0);
+  GfxBrush brush = gfx_create_brush(gfx_rgb(0xE0, 0xFF, 0xE0));
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> moved(200 * 120, 0), plain(200 * 120, 0);
+    GfxDc a = gfx_create_pixels_dc(moved.data(), 200, 120, 800);
+    GfxDc b = gfx_create_pixels_dc(plain.data(), 200, 120, 800);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    GfxDc sub = gfx_create_sub_dc(a, c.x, c.y, gfx_rect(c.x, c.y, c.x + 130, c.y + 70));
+    gfx_clip_rect(b, gfx_rect(c.x, c.y, c.x + 130, c.y + 70));
+    auto draw = [&](GfxDc dc, std::int32_t dx, std::int32_t dy) {
+      gfx_select_brush(dc, brush);
+      gfx_set_pen(dc, gfx_rgb(0, 0, 0), 1);
+      gfx_round_rect(dc, gfx_rect(dx + 2, dy + 3, dx + 120, dy + 40), 5, 5);
+      gfx_select_font(dc, font);
+      gfx_set_back_mode(dc, c.back_mode);
+      gfx_set_back_colour(dc, gfx_rgb(0xFF, 0xE0, 0xE0));
+      gfx_set_text_colour(dc, gfx_rgb(0x20, 0x20, 0x80));
+      gfx_text_out(dc, dx + 5, dy + 12, c.text, static_cast<std::int32_t>(std::strlen(c.text)));
+      // Drawn after: a round rectangle by cairo's own path and a line, in the same space.
+      gfx_round_rect(dc, gfx_rect(dx + 10, dy + 45, dx + 60, dy + 65), 8, 4);
+      gfx_line(dc, dx + 70, dy + 50, dx + 110, dy + 66);
+    };
+    draw(sub, 0, 0);
+    draw(b, c.x, c.y);
+    gfx_delete_dc(sub);
+    gfx_delete_dc(a);
+    gfx_delete_dc(b);
+    ASSERT_EQ(moved, plain) << c.x << "," << c.y;
+    // The text left its ink where it starts: pixels of neither the face nor the text's background.
+    bool ink = false;
+    for (std::int32_t y = c.y + 12; y < c.y + 26; ++y)
+      for (std::int32_t x = c.x + 5; x < c.x + 40; ++x) {
+        std::uint32_t p = moved[static_cast<std::size_t>(y * 200 + x)] & 0xFFFFFFu;
+        if (p != 0xE0FFE0u && p != 0xFFE0E0u) ink = true;
+      }
+    EXPECT_TRUE(ink) << c.x << "," << c.y;
+  }
+  gfx_delete_brush(brush);
+  gfx_delete_font(font);
 }
