@@ -143,6 +143,19 @@ DataFileControl* open_control(std::uint16_t file, std::uint16_t* resolved, Resul
   return cb;
 }
 
+// open_control, and the file's two record buffers (rc::file_not_init when it has none).
+DataFileControl* open_control_with_buffers(std::uint16_t file, std::uint16_t* resolved, char** buffers,
+                                           ResultCode* code) {
+  DataFileControl* cb = open_control(file, resolved, code);
+  if (!cb) return nullptr;
+  *buffers = record_buffer_bytes(*resolved);
+  if (!*buffers) {
+    *code = rc::file_not_init;
+    return nullptr;
+  }
+  return cb;
+}
+
 // 137 with the file that failed and the system's text for the cause («/shop/articulos.FD: No space
 // left on device»); the logical name when no path is known.
 ResultCode record_write_failure(std::uint16_t file, const char* path, const char* cause) {
@@ -734,11 +747,10 @@ ResultCode data_file_rebuild_index(std::uint16_t file) {
 
 ResultCode data_file_move(std::uint16_t file, std::uint16_t code) {
   std::uint16_t f = 0;
+  char* buffers = nullptr;
   ResultCode failure = 0;
-  DataFileControl* cb = open_control(file, &f, &failure);
+  DataFileControl* cb = open_control_with_buffers(file, &f, &buffers, &failure);
   if (!cb) return failure;
-  char* buffers = record_buffer_bytes(f);
-  if (!buffers) return rc::file_not_init;
   if (code & move_code::clear) {
     clear_buffers(cb, buffers);
     cb->status = data_status::cleared;
@@ -920,11 +932,10 @@ ResultCode data_file_insert(std::uint16_t file) {
 
 ResultCode data_file_append(std::uint16_t file) {
   std::uint16_t f = 0;
+  char* buffers = nullptr;
   ResultCode failure = 0;
-  DataFileControl* cb = open_control(file, &f, &failure);
+  DataFileControl* cb = open_control_with_buffers(file, &f, &buffers, &failure);
   if (!cb) return failure;
-  char* buffers = record_buffer_bytes(f);
-  if (!buffers) return rc::file_not_init;
   if (data_file_backend()) return backend_append(f, buffers);
   std::uint32_t number = cb->record_count;
   ResultCode code = write_record_file(f, cb, number, buffers);
@@ -1027,11 +1038,10 @@ ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from) {
 
 ResultCode data_file_update(std::uint16_t file) {
   std::uint16_t f = 0;
+  char* buffers = nullptr;
   ResultCode failure = 0;
-  DataFileControl* cb = open_control(file, &f, &failure);
+  DataFileControl* cb = open_control_with_buffers(file, &f, &buffers, &failure);
   if (!cb) return failure;
-  char* buffers = record_buffer_bytes(f);
-  if (!buffers) return rc::file_not_init;
   if (data_file_backend()) return backend_update(f, cb, buffers);
   if (std::memcmp(buffers, buffers + cb->length, cb->length) == 0) return 0;
   std::uint32_t number = cb->record;
@@ -1161,11 +1171,10 @@ ResultCode data_file_delete(std::uint16_t file, std::uint16_t flags) {
 ResultCode data_file_update_range(std::uint16_t file, std::uint16_t key, StringValue value, std::uint16_t flags,
                                   DataFileCallback callback, void* context) {
   std::uint16_t f = 0;
+  char* buffers = nullptr;
   ResultCode failure = 0;
-  DataFileControl* cb = open_control(file, &f, &failure);
+  DataFileControl* cb = open_control_with_buffers(file, &f, &buffers, &failure);
   if (!cb) return failure;
-  char* buffers = record_buffer_bytes(f);
-  if (!buffers) return rc::file_not_init;
   if (string_value_code(value) != 0) return string_value_code(value);
   StackMark mark = work_stack_mark();
   // Remember the position and the buffers; the value may lie in the buffers themselves.
