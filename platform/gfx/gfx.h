@@ -138,6 +138,8 @@ std::uint8_t gfx_set_back_mode(GfxDc dc, std::uint8_t mode);
 // --- drawing ---------------------------------------------------------------
 void gfx_fill_rect(GfxDc dc, GfxRect rect, GfxColour colour);
 void gfx_fill_rect_brush(GfxDc dc, GfxRect rect, GfxBrush brush);
+// Fills count rectangles with the brush, as as many gfx_fill_rect_brush calls do, in one pass.
+void gfx_fill_rects_brush(GfxDc dc, const GfxRect* rects, std::int32_t count, GfxBrush brush);
 // One-pixel outline inside the rectangle.
 void gfx_frame_rect(GfxDc dc, GfxRect rect, GfxColour colour);
 // Rectangle, rounded rectangle and ellipse filled with the selected brush and outlined with the pen.

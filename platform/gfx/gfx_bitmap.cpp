@@ -143,7 +143,7 @@ void gfx_draw_bitmap(GfxDc dc, GfxBitmap bitmap, GfxRect rect) {
   if (!d || !b || gfx_rect_empty(rect)) return;
   GfxSize size = gfx_bitmap_size(bitmap);
   if (size.width <= 0 || size.height <= 0) return;
-  cairo_t* cr = d->cr;
+  cairo_t* cr = gfx_cairo(d);
   cairo_save(cr);
   cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   cairo_clip(cr);

@@ -1,5 +1,10 @@
 // Device contexts: a cairo context on an image surface, with the selected
 // font, brush, pen and text colours; sub-contexts share their parent's image.
+// A sub-context on a pixel-exact image keeps its clip and its move by whole
+// pixels in its own record and gives them to cairo only when a drawing needs
+// them (gfx_cairo, gfx_cairo_pixels): a drawing known to stay inside the clip
+// in the image's own pixels (a round-cornered face, a caption) goes to cairo
+// without either, as a plain cairo program drawing there would.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -53,7 +58,41 @@ GfxRect device_clip(GfxRect rect, std::int32_t x, std::int32_t y) {
   return GfxRect{r.left + x, r.top + y, r.right + x, r.bottom + y};
 }
 
+// Gives cairo the context's clip (state.clip, in the image's pixels).
+void set_clip(GfxDcRecord* r) {
+  GfxSavedState& s = r->state;
+  double dx = s.in_pixels ? 0 : -r->origin_x, dy = s.in_pixels ? 0 : -r->origin_y;
+  cairo_rectangle(r->cr, s.clip.left + dx, s.clip.top + dy, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top);
+  cairo_clip(r->cr);
+  s.clip_set = true;
+}
+
+bool within(GfxRect inner, GfxRect outer) {
+  return gfx_rect_empty(inner) || (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+                                   inner.bottom <= outer.bottom);
+}
+
 }  // namespace
+
+cairo_t* gfx_cairo(GfxDcRecord* r) {
+  GfxSavedState& s = r->state;
+  if (!s.clip_set) set_clip(r);
+  if (s.in_pixels) {
+    if (r->origin_x || r->origin_y) cairo_translate(r->cr, r->origin_x, r->origin_y);
+    s.in_pixels = false;
+  }
+  return r->cr;
+}
+
+cairo_t* gfx_cairo_pixels(GfxDcRecord* r, GfxRect device_bounds) {
+  GfxSavedState& s = r->state;
+  if (!s.clip_set && !within(device_bounds, s.clip)) set_clip(r);
+  if (!s.in_pixels) {
+    if (r->origin_x || r->origin_y) cairo_identity_matrix(r->cr);
+    s.in_pixels = true;
+  }
+  return r->cr;
+}
 
 GfxDc gfx_create_pixels_dc(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride) {
   if (!gfx_is_initialised() || !pixels || width <= 0 || height <= 0 ||
@@ -110,8 +149,12 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
   GfxDcRecord* p = gfx_dc_record(parent);
   if (!p) return 0;
   cairo_surface_t* surface = cairo_surface_reference(p->surface);
-  double px = 0, py = 0;
-  cairo_user_to_device(p->cr, &px, &py);
+  // The parent's move: its origin on a pixel-exact image (cairo may not have it yet), else cairo's.
+  double px = p->origin_x, py = p->origin_y;
+  if (!p->pixel_exact) {
+    px = py = 0;
+    cairo_user_to_device(p->cr, &px, &py);
+  }
   std::int32_t pw = p->width, ph = p->height;
   bool exact = p->pixel_exact;
   std::int32_t ox = p->origin_x, oy = p->origin_y;
@@ -120,17 +163,21 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
   GfxDcRecord* r = gfx_dc_record(dc);
   r->width = pw;
   r->height = ph;
+  r->pixel_exact = r->pixel_exact && exact;
+  if (r->pixel_exact) {
+    // Clip and move wait in the record until a drawing needs them in cairo.
+    gfx_rect_intersect(device_clip(clip, ox, oy), r->state.clip, &r->state.clip);
+    r->origin_x = ox + x;
+    r->origin_y = oy + y;
+    r->state.clip_set = false;
+    r->state.in_pixels = true;
+    return dc;
+  }
   // The clip in the image's own space (the same rectangle as in the parent's, a shorter way for
   // cairo), then the one move to the context's origin.
   cairo_rectangle(r->cr, clip.left + px, clip.top + py, clip.right - clip.left, clip.bottom - clip.top);
   cairo_clip(r->cr);
   cairo_translate(r->cr, px + x, py + y);
-  r->pixel_exact = r->pixel_exact && exact;
-  if (r->pixel_exact) {
-    gfx_rect_intersect(device_clip(clip, ox, oy), r->state.clip, &r->state.clip);
-    r->origin_x = ox + x;
-    r->origin_y = oy + y;
-  }
   return dc;
 }
 
@@ -155,19 +202,24 @@ void gfx_blit(GfxDc destination, std::int32_t x, std::int32_t y, GfxDc source, G
   GfxDcRecord* s = gfx_dc_record(source);
   if (!d || !s || gfx_rect_empty(source_rect)) return;
   cairo_surface_flush(s->surface);
-  cairo_save(d->cr);
-  cairo_set_operator(d->cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(d->cr, s->surface, x - source_rect.left, y - source_rect.top);
-  cairo_rectangle(d->cr, x, y, source_rect.right - source_rect.left, source_rect.bottom - source_rect.top);
-  cairo_fill(d->cr);
-  cairo_restore(d->cr);
+  cairo_t* cr = gfx_cairo(d);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, s->surface, x - source_rect.left, y - source_rect.top);
+  cairo_rectangle(cr, x, y, source_rect.right - source_rect.left, source_rect.bottom - source_rect.top);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 GfxColour gfx_get_pixel(GfxDc dc, std::int32_t x, std::int32_t y) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || !r->image) return 0xFFFFFFFFu;
-  double dx = x, dy = y;
-  cairo_user_to_device(r->cr, &dx, &dy);
+  double dx = x + r->origin_x, dy = y + r->origin_y;
+  if (!r->pixel_exact) {
+    dx = x;
+    dy = y;
+    cairo_user_to_device(r->cr, &dx, &dy);
+  }
   std::int32_t ix = static_cast<std::int32_t>(dx), iy = static_cast<std::int32_t>(dy);
   cairo_surface_flush(r->surface);
   std::int32_t w = cairo_image_surface_get_width(r->surface);
@@ -202,11 +254,13 @@ bool gfx_write_pixels_png(const std::uint32_t* pixels, std::int32_t width, std::
 void gfx_clip_rect(GfxDc dc, GfxRect rect) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r) return;
-  cairo_rectangle(r->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  cairo_clip(r->cr);
   if (r->pixel_exact) {
     gfx_rect_intersect(device_clip(rect, r->origin_x, r->origin_y), r->state.clip, &r->state.clip);
+    if (!r->state.clip_set) return;  // cairo gets the whole clip when a drawing needs it
   }
+  cairo_t* cr = gfx_cairo(r);
+  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_clip(cr);
 }
 
 void gfx_save(GfxDc dc) {

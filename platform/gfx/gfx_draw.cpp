@@ -10,10 +10,8 @@
 
 namespace {
 
-// Fills the current path with the selected brush (when any) and strokes it with the pen. A path
-// built in the image's own pixels (device_path: the caller has set the identity and puts the
-// context's space back itself) is filled and stroked as it is.
-void fill_and_stroke(GfxDcRecord* r, bool device_path = false) {
+// Fills the current path with the selected brush (when any) and strokes it with the pen.
+void fill_and_stroke(GfxDcRecord* r) {
   GfxBrushRecord* brush = gfx_brush_record(r->state.brush);
   if (brush) {
     gfx_source_colour(r->cr, brush->colour);
@@ -25,56 +23,62 @@ void fill_and_stroke(GfxDcRecord* r, bool device_path = false) {
   if (r->state.pen_width > 0) {
     gfx_source_colour(r->cr, r->state.pen);
     cairo_set_line_width(r->cr, r->state.pen_width);
-    if (!device_path && r->pixel_exact && (r->origin_x || r->origin_y)) {
+    if (r->pixel_exact && !r->state.in_pixels && (r->origin_x || r->origin_y)) {
       // The user space is the pixels moved by whole pixels: cairo holds the path in pixels already,
       // and a pen of the same width draws the same outline there, by a shorter way than through a
-      // matrix. The context's space is put back as it was.
+      // matrix. The context stays in the image's pixels until a drawing needs its own space.
       cairo_identity_matrix(r->cr);
-      cairo_stroke(r->cr);
-      cairo_translate(r->cr, r->origin_x, r->origin_y);
-    } else {
-      cairo_stroke(r->cr);
+      r->state.in_pixels = true;
     }
+    cairo_stroke(r->cr);
   }
   cairo_new_path(r->cr);
 }
 
 // Path of a rectangle inset by half the pen so that the outline lies inside it.
 void rect_path(GfxDcRecord* r, GfxRect rect, double inset) {
-  cairo_rectangle(r->cr, rect.left + inset, rect.top + inset, rect.right - rect.left - 2 * inset,
+  cairo_rectangle(gfx_cairo(r), rect.left + inset, rect.top + inset, rect.right - rect.left - 2 * inset,
                   rect.bottom - rect.top - 2 * inset);
 }
 
-// A solid fill of a whole-pixel rectangle on a pixel-exact image, written straight into its pixels:
+// Solid fills of whole-pixel rectangles on a pixel-exact image, written straight into its pixels:
 // the very values cairo would write (an opaque colour covers each pixel whole), without the cost of a
-// cairo fill, which dominates for the small rectangles windows fill by the hundred. False when the
-// context is not pixel-exact or its image cannot be written.
-bool fill_pixels(GfxDcRecord* r, GfxRect rect, GfxColour colour) {
+// cairo fill, which dominates for the small rectangles windows fill by the hundred. The image is
+// flushed and marked changed once for all of them. False when the context is not pixel-exact or its
+// image cannot be written.
+bool fill_pixels(GfxDcRecord* r, const GfxRect* rects, std::int32_t count, GfxColour colour) {
   if (!r->pixel_exact) return false;
-  GfxRect device{rect.left + r->origin_x, rect.top + r->origin_y, rect.right + r->origin_x, rect.bottom + r->origin_y};
-  GfxRect area;
-  if (!gfx_rect_intersect(device, r->state.clip, &area)) return true;
   cairo_surface_flush(r->surface);
   unsigned char* data = cairo_image_surface_get_data(r->surface);
   if (!data) return false;
   std::int32_t stride = cairo_image_surface_get_stride(r->surface);
   const std::uint32_t pixel = 0xFF000000u | (static_cast<std::uint32_t>(gfx_red(colour)) << 16) |
                               (static_cast<std::uint32_t>(gfx_green(colour)) << 8) | gfx_blue(colour);
-  // The first row pixel by pixel, doubling what is written; the other rows as copies of it.
-  std::size_t width = static_cast<std::size_t>(area.right - area.left);
-  auto* first = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(area.top) * stride) + area.left;
-  std::size_t done = std::min<std::size_t>(width, 8);
-  std::fill(first, first + done, pixel);
-  while (done < width) {
-    std::size_t step = std::min(done, width - done);
-    std::memcpy(first + done, first, step * sizeof(std::uint32_t));
-    done += step;
+  GfxRect changed{0, 0, 0, 0};
+  for (std::int32_t i = 0; i < count; ++i) {
+    const GfxRect& rect = rects[i];
+    GfxRect device{rect.left + r->origin_x, rect.top + r->origin_y, rect.right + r->origin_x, rect.bottom + r->origin_y};
+    GfxRect area;
+    if (!gfx_rect_intersect(device, r->state.clip, &area)) continue;
+    changed = gfx_rect_union(changed, area);
+    // The first row pixel by pixel, doubling what is written; the other rows as copies of it.
+    std::size_t width = static_cast<std::size_t>(area.right - area.left);
+    auto* first = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(area.top) * stride) + area.left;
+    std::size_t done = std::min<std::size_t>(width, 8);
+    std::fill(first, first + done, pixel);
+    while (done < width) {
+      std::size_t step = std::min(done, width - done);
+      std::memcpy(first + done, first, step * sizeof(std::uint32_t));
+      done += step;
+    }
+    for (std::int32_t y = area.top + 1; y < area.bottom; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + area.left;
+      std::memcpy(row, first, width * sizeof(std::uint32_t));
+    }
   }
-  for (std::int32_t y = area.top + 1; y < area.bottom; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + area.left;
-    std::memcpy(row, first, width * sizeof(std::uint32_t));
-  }
-  cairo_surface_mark_dirty_rectangle(r->surface, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  if (!gfx_rect_empty(changed))
+    cairo_surface_mark_dirty_rectangle(r->surface, changed.left, changed.top, changed.right - changed.left,
+                                       changed.bottom - changed.top);
   return true;
 }
 
@@ -83,10 +87,11 @@ bool fill_pixels(GfxDcRecord* r, GfxRect rect, GfxColour colour) {
 void gfx_fill_rect(GfxDc dc, GfxRect rect, GfxColour colour) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || gfx_rect_empty(rect)) return;
-  if (fill_pixels(r, rect, colour)) return;
-  gfx_source_colour(r->cr, colour);
-  cairo_rectangle(r->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  cairo_fill(r->cr);
+  if (fill_pixels(r, &rect, 1, colour)) return;
+  cairo_t* cr = gfx_cairo(r);
+  gfx_source_colour(cr, colour);
+  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_fill(cr);
 }
 
 void gfx_fill_rect_brush(GfxDc dc, GfxRect rect, GfxBrush brush) {
@@ -94,11 +99,20 @@ void gfx_fill_rect_brush(GfxDc dc, GfxRect rect, GfxBrush brush) {
   if (b) gfx_fill_rect(dc, rect, b->colour);
 }
 
+void gfx_fill_rects_brush(GfxDc dc, const GfxRect* rects, std::int32_t count, GfxBrush brush) {
+  GfxDcRecord* r = gfx_dc_record(dc);
+  GfxBrushRecord* b = gfx_brush_record(brush);
+  if (!r || !b || !rects || count <= 0) return;
+  if (fill_pixels(r, rects, count, b->colour)) return;
+  for (std::int32_t i = 0; i < count; ++i) gfx_fill_rect(dc, rects[i], b->colour);
+}
+
 void gfx_frame_rect(GfxDc dc, GfxRect rect, GfxColour colour) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || gfx_rect_empty(rect)) return;
-  gfx_source_colour(r->cr, colour);
-  cairo_set_line_width(r->cr, 1);
+  cairo_t* cr = gfx_cairo(r);
+  gfx_source_colour(cr, colour);
+  cairo_set_line_width(cr, 1);
   rect_path(r, rect, 0.5);
   cairo_stroke(r->cr);
 }
@@ -120,32 +134,33 @@ void gfx_round_rect(GfxDc dc, GfxRect rect, std::int32_t ellipse_width, std::int
   if (rx <= 0 || ry <= 0) {
     rect_path(r, rect, inset);
   } else {
-    cairo_t* cr = r->cr;
-    cairo_new_sub_path(cr);
     if (rx == ry) {
       // Round corners: plain arcs, without a scaled space for each. Every join of this outline is
       // smooth, so the join style draws nothing; a bevel tells cairo the outline stays within half
       // a pen of its path (a miter could reach ten pens out), so that the clip of a context the
-      // outline lies within costs nothing. On a pixel-exact image moved by whole pixels the arcs
-      // are laid straight in its pixels (cairo need not carry each point through the move), and
-      // the context's space is put back after.
-      bool device_path = r->pixel_exact && (r->origin_x || r->origin_y);
-      if (device_path) {
-        cairo_identity_matrix(cr);
+      // outline lies within costs nothing. On a pixel-exact image the arcs are laid straight in its
+      // pixels (cairo need not carry each point through a move), and as the outline stays inside
+      // the rectangle, a clip holding the rectangle need not be given to cairo.
+      if (r->pixel_exact) {
         x += r->origin_x;
         y += r->origin_y;
       }
+      cairo_t* cr = r->pixel_exact ? gfx_cairo_pixels(r, GfxRect{rect.left + r->origin_x, rect.top + r->origin_y,
+                                                                 rect.right + r->origin_x, rect.bottom + r->origin_y})
+                                   : gfx_cairo(r);
+      cairo_new_sub_path(cr);
       cairo_arc(cr, x + w - rx, y + ry, rx, -M_PI / 2, 0);
       cairo_arc(cr, x + w - rx, y + h - ry, rx, 0, M_PI / 2);
       cairo_arc(cr, x + rx, y + h - ry, rx, M_PI / 2, M_PI);
       cairo_arc(cr, x + rx, y + ry, rx, M_PI, 3 * M_PI / 2);
       cairo_close_path(cr);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-      fill_and_stroke(r, device_path);
+      fill_and_stroke(r);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-      if (device_path) cairo_translate(cr, r->origin_x, r->origin_y);
       return;
     }
+    cairo_t* cr = gfx_cairo(r);
+    cairo_new_sub_path(cr);
     cairo_save(cr);
     cairo_translate(cr, x + w - rx, y + ry);
     cairo_scale(cr, rx, ry);
@@ -177,6 +192,7 @@ void gfx_ellipse(GfxDc dc, GfxRect rect) {
   double inset = r->state.pen_width / 2.0;
   double w = rect.right - rect.left - 2 * inset, h = rect.bottom - rect.top - 2 * inset;
   if (w <= 0 || h <= 0) return;
+  gfx_cairo(r);
   cairo_save(r->cr);
   cairo_translate(r->cr, rect.left + inset + w / 2, rect.top + inset + h / 2);
   cairo_scale(r->cr, w / 2, h / 2);
@@ -188,7 +204,7 @@ void gfx_ellipse(GfxDc dc, GfxRect rect) {
 void gfx_polygon(GfxDc dc, const GfxPoint* points, std::int32_t count) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || !points || count < 2) return;
-  cairo_move_to(r->cr, points[0].x, points[0].y);
+  cairo_move_to(gfx_cairo(r), points[0].x, points[0].y);
   for (std::int32_t i = 1; i < count; ++i) cairo_line_to(r->cr, points[i].x, points[i].y);
   cairo_close_path(r->cr);
   fill_and_stroke(r);
@@ -198,7 +214,7 @@ void gfx_line(GfxDc dc, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || r->state.pen_width <= 0) return;
   double offset = (r->state.pen_width % 2) ? 0.5 : 0.0;
-  gfx_source_colour(r->cr, r->state.pen);
+  gfx_source_colour(gfx_cairo(r), r->state.pen);
   cairo_set_line_width(r->cr, r->state.pen_width);
   cairo_move_to(r->cr, x1 + offset, y1 + offset);
   cairo_line_to(r->cr, x2 + offset, y2 + offset);
@@ -208,7 +224,7 @@ void gfx_line(GfxDc dc, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
 void gfx_focus_rect(GfxDc dc, GfxRect rect) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r || gfx_rect_empty(rect)) return;
-  cairo_t* cr = r->cr;
+  cairo_t* cr = gfx_cairo(r);
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
   cairo_set_source_rgb(cr, 1, 1, 1);

@@ -22,6 +22,7 @@ struct ResolvedFace {
   cairo_font_face_t* face = nullptr;  // one reference held
   std::string family;
   double ascent = 0.8, descent = 0.2, x_advance = 0.5;  // at size 1
+  bool synthetic = false;  // fontconfig asks for a made-up bold or slant (ink beyond the face's bounds)
 };
 
 using FaceKey = std::tuple<std::string, std::int32_t, bool>;
@@ -69,6 +70,10 @@ ResolvedFace* resolve(const char* face, std::int32_t weight, bool italic) {
     FcChar8* family = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
       resolved.family = reinterpret_cast<const char*>(family);
+    FcBool embolden = FcFalse;
+    FcMatrix* matrix = nullptr;
+    resolved.synthetic = (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) ||
+                         FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch;
     resolved.face = cairo_ft_font_face_create_for_pattern(match);
     FcPatternDestroy(match);
     if (cairo_font_face_status(resolved.face) != CAIRO_STATUS_SUCCESS) {
@@ -97,6 +102,29 @@ ResolvedFace* resolve(const char* face, std::int32_t weight, bool italic) {
   }
   auto inserted = fs.faces.emplace(key, resolved);
   return &inserted.first->second;
+}
+
+// The widest advance of a font and the pixels around a glyph's pen position its ink stays within:
+// the face's own bounding box scaled as the font is, two pixels wider on every side for hinting and
+// antialiasing. Not known for a made-up bold or slant or a face without outlines.
+void font_bounds(GfxFontRecord* record, bool synthetic, double x_size, double y_size) {
+  cairo_font_extents_t extents;
+  cairo_scaled_font_extents(record->scaled, &extents);
+  record->max_advance = extents.max_x_advance;
+  record->ink_known = false;
+  if (synthetic || cairo_scaled_font_status(record->scaled) != CAIRO_STATUS_SUCCESS) return;
+  FT_Face face = cairo_ft_scaled_font_lock_face(record->scaled);
+  if (!face) return;
+  if ((face->face_flags & FT_FACE_FLAG_SCALABLE) && face->units_per_EM > 0 && extents.max_x_advance > 0) {
+    double sx = x_size / face->units_per_EM, sy = y_size / face->units_per_EM;
+    constexpr std::int32_t kMargin = 2;
+    record->ink = GfxRect{static_cast<std::int32_t>(std::floor(face->bbox.xMin * sx)) - kMargin,
+                          static_cast<std::int32_t>(std::floor(-face->bbox.yMax * sy)) - kMargin,
+                          static_cast<std::int32_t>(std::ceil(face->bbox.xMax * sx)) + kMargin,
+                          static_cast<std::int32_t>(std::ceil(-face->bbox.yMin * sy)) + kMargin};
+    record->ink_known = true;
+  }
+  cairo_ft_scaled_font_unlock_face(record->scaled);
 }
 
 // The cached scaled font for a request (creating it); null when the face cannot be found.
@@ -141,6 +169,7 @@ GfxFontRecord* scaled_for(const GfxFontSpec& spec) {
   cairo_scaled_font_text_extents(record.scaled, "W", &w);
   m.max_width = static_cast<std::int32_t>(std::lround(w.x_advance));
   m.weight = weight;
+  font_bounds(&record, resolved->synthetic, size * stretch, size);
   auto inserted = fs.scaled.emplace(key, record);
   return &inserted.first->second;
 }

@@ -15,6 +15,9 @@ struct GfxSavedState {
   GfxColour text, back;
   std::uint8_t back_mode;
   GfxRect clip;  // device pixels; kept for contexts whose drawing is pixel-exact (see GfxDcRecord)
+  // A pixel-exact context gives cairo its clip and its move only when a drawing needs them:
+  bool clip_set = true;    // cairo's clip lies within clip
+  bool in_pixels = false;  // cairo's matrix is the identity, not the move by the origin
 };
 
 struct GfxDcRecord {
@@ -37,6 +40,11 @@ struct GfxFontRecord {
   GfxTextMetrics metrics{};
   std::string family;
   bool stock = false;
+  // Pixels around a glyph's pen position on the baseline that no glyph's ink leaves (a text's ink
+  // lies within left .. advance + right, top .. bottom of its baseline); ink_known false: not known.
+  GfxRect ink{0, 0, 0, 0};
+  bool ink_known = false;
+  double max_advance = 0;  // the widest glyph's advance
 };
 
 struct GfxBrushRecord {
@@ -71,6 +79,11 @@ bool gfx_fonts_init(const char* config_path);
 void gfx_fonts_shutdown();
 // The font record in effect for a context (the system font when none is selected).
 GfxFontRecord* gfx_dc_font(GfxDcRecord* dc);
+// The context's cairo context in the context's own coordinates, its clip in effect.
+cairo_t* gfx_cairo(GfxDcRecord* r);
+// The cairo context of a pixel-exact context in the image's own pixels (identity matrix), with the
+// context's clip in effect unless device_bounds, the pixels the drawing can touch, lie within it.
+cairo_t* gfx_cairo_pixels(GfxDcRecord* r, GfxRect device_bounds);
 // Sets a cairo source colour from a 0x00BBGGRR value.
 void gfx_source_colour(cairo_t* cr, GfxColour colour);
 // UTF-8 form of a Windows-1252 text.

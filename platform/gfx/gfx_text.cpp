@@ -2,7 +2,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -69,14 +71,25 @@ void gfx_text_out(GfxDc dc, std::int32_t x, std::int32_t y, const char* text, st
     large = gfx_utf8(text, length);
     utf8 = large.c_str();
   }
-  cairo_t* cr = r->cr;
-  // On a pixel-exact image moved by whole pixels the text is laid straight in its pixels, as the
-  // strokes are (cairo need not carry each glyph through the move); the space is put back after.
-  bool device_space = r->pixel_exact && (r->origin_x || r->origin_y);
-  if (device_space) {
-    cairo_identity_matrix(cr);
+  // On a pixel-exact image the text is laid straight in its pixels, as the strokes are (cairo need
+  // not carry each glyph through a move); a clip holding every pixel the text can touch (by its
+  // font's bounds of ink and its widest advance) need not be given to cairo.
+  cairo_t* cr = nullptr;
+  if (r->pixel_exact) {
     x += r->origin_x;
     y += r->origin_y;
+    GfxRect bounds{0, 0, 0, 0};
+    if (font->ink_known) {
+      std::int32_t baseline = y + font->metrics.ascent;
+      std::int32_t widest = static_cast<std::int32_t>(std::ceil(length * font->max_advance)) + 1;
+      bounds = GfxRect{x + std::min(font->ink.left, 0), std::min(baseline + font->ink.top, y),
+                       x + widest + std::max(font->ink.right, 0), std::max(baseline + font->ink.bottom, y + font->metrics.height)};
+    } else {
+      bounds = GfxRect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};  // not known: all of the image
+    }
+    cr = gfx_cairo_pixels(r, bounds);
+  } else {
+    cr = gfx_cairo(r);
   }
   cairo_set_scaled_font(cr, font->scaled);
   if (r->state.back_mode == bk::opaque) {
@@ -90,7 +103,6 @@ void gfx_text_out(GfxDc dc, std::int32_t x, std::int32_t y, const char* text, st
   cairo_move_to(cr, x, y + font->metrics.ascent);
   cairo_show_text(cr, utf8);
   cairo_new_path(cr);
-  if (device_space) cairo_translate(cr, r->origin_x, r->origin_y);
 }
 
 std::int32_t gfx_draw_text(GfxDc dc, const char* text, std::int32_t length, GfxRect* rect, std::uint32_t flags) {
@@ -120,10 +132,14 @@ std::int32_t gfx_draw_text(GfxDc dc, const char* text, std::int32_t length, GfxR
   std::int32_t y = rect->top;
   if (flags & dt::vcenter) y = rect->top + (rect->bottom - rect->top - total) / 2;
   else if (flags & dt::bottom) y = rect->bottom - total;
-  cairo_save(r->cr);
+  // The lines are clipped to the rectangle in a saved cairo state; what the context's record says of
+  // cairo's clip and space is put back with it.
+  cairo_t* cr = gfx_cairo(r);
+  GfxSavedState kept = r->state;
+  cairo_save(cr);
   if (!(flags & dt::no_clip)) {
-    cairo_rectangle(r->cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-    cairo_clip(r->cr);
+    cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    cairo_clip(cr);
   }
   for (std::string_view line : lines) {
     double w = advance(font, line);
@@ -133,7 +149,9 @@ std::int32_t gfx_draw_text(GfxDc dc, const char* text, std::int32_t length, GfxR
     gfx_text_out(dc, x, y, line.data(), static_cast<std::int32_t>(line.size()));
     y += line_height;
   }
-  cairo_restore(r->cr);
+  cairo_restore(cr);
+  r->state.clip_set = kept.clip_set;
+  r->state.in_pixels = kept.in_pixels;
   return total;
 }
 

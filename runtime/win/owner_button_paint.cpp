@@ -80,10 +80,11 @@ const FittedCaption& fitted_caption(const char* text, std::int32_t length, std::
 // The background in the corners the rounded outline leaves, as a plain fill of the whole face had it.
 void fill_corners(GfxDc dc, const GfxRect& r, GfxBrush background) {
   std::int32_t side_x = std::min(kCornerSide, r.right - r.left), side_y = std::min(kCornerSide, r.bottom - r.top);
-  gfx_fill_rect_brush(dc, GfxRect{r.left, r.top, r.left + side_x, r.top + side_y}, background);
-  gfx_fill_rect_brush(dc, GfxRect{r.right - side_x, r.top, r.right, r.top + side_y}, background);
-  gfx_fill_rect_brush(dc, GfxRect{r.left, r.bottom - side_y, r.left + side_x, r.bottom}, background);
-  gfx_fill_rect_brush(dc, GfxRect{r.right - side_x, r.bottom - side_y, r.right, r.bottom}, background);
+  const GfxRect corners[] = {GfxRect{r.left, r.top, r.left + side_x, r.top + side_y},
+                             GfxRect{r.right - side_x, r.top, r.right, r.top + side_y},
+                             GfxRect{r.left, r.bottom - side_y, r.left + side_x, r.bottom},
+                             GfxRect{r.right - side_x, r.bottom - side_y, r.right, r.bottom}};
+  gfx_fill_rects_brush(dc, corners, 4, background);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // resolution through our fontconfig file, bitmaps from PNG and BMP, PNG output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -238,6 +239,42 @@ TEST_F(GfxTest, FilledRectanglesLeaveTheBytesOfCairosOwnFill) {
   gfx_delete_dc(b);
 }
 
+// Rectangles filled in one call leave the bytes of one call per rectangle, in order, within the clip.
+TEST_F(GfxTest, RectanglesFilledTogetherAsOneByOne) {
+  struct Case {
+    std::int32_t x, y;  // the sub-context's origin (its clip: 70 x 50 from there)
+    std::vector<GfxRect> rects;
+  };
+  const Case cases[] = {
+      {0, 0, {{0, 0, 6, 6}, {64, 0, 70, 6}, {0, 44, 6, 50}, {64, 44, 70, 50}}},  // a face's corners
+      {13, 7, {{-5, -5, 20, 20}, {10, 10, 30, 30}, {60, 40, 90, 70}}},          // overlapping, across the clip
+      {40, 40, {{20, 0, 10, 50}, {5, 5, 5, 9}, {200, 200, 210, 210}}},          // right to left, empty, outside
+      {100, 60, {{-10, -10, 10, 10}}},                                          // one, across the corner
+  };
+  std::vector<std::uint32_t> together(160 * 120, 0), apart(160 * 120, 0);
+  GfxDc a = gfx_create_pixels_dc(together.data(), 160, 120, 640);
+  GfxDc b = gfx_create_pixels_dc(apart.data(), 160, 120, 640);
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  GfxBrush brush = gfx_create_brush(gfx_rgb(0x12, 0x80, 0xFE));
+  std::int32_t n = 0;
+  for (const Case& c : cases) {
+    GfxDc sub_a = gfx_create_sub_dc(a, c.x, c.y, gfx_rect(c.x, c.y, c.x + 70, c.y + 50));
+    GfxDc sub_b = gfx_create_sub_dc(b, c.x, c.y, gfx_rect(c.x, c.y, c.x + 70, c.y + 50));
+    gfx_fill_rects_brush(sub_a, c.rects.data(), static_cast<std::int32_t>(c.rects.size()), brush);
+    for (const GfxRect& rect : c.rects) gfx_fill_rect_brush(sub_b, rect, brush);
+    gfx_delete_dc(sub_a);
+    gfx_delete_dc(sub_b);
+    ASSERT_EQ(together, apart) << "case " << n++;
+  }
+  EXPECT_NE(together[0], 0u);  // something was drawn
+  gfx_fill_rects_brush(a, cases[0].rects.data(), 4, 0);  // no brush: nothing
+  EXPECT_EQ(together, apart);
+  gfx_delete_brush(brush);
+  gfx_delete_dc(a);
+  gfx_delete_dc(b);
+}
+
 TEST_F(GfxTest, PdfContextWritesPagesOfText) {
   std::string path = os("doc.pdf");
   GfxDc pdf = gfx_create_pdf_dc(path.c_str(), 595, 842);
@@ -270,6 +307,7 @@ TEST_F(GfxTest, MovedContextDrawsRoundCornersAndTextAsAnUnmovedOne) {
     std::int32_t x, y;  // the sub-context's origin
     std::uint8_t back_mode;
     const char* text;
+    std::int32_t width = 130, height = 70;  // the sub-context's clip from its origin
   };
   const std::string long_text(120, 'W');  // past the caption buffer on the stack
   const Case cases[] = {
@@ -277,6 +315,7 @@ TEST_F(GfxTest, MovedContextDrawsRoundCornersAndTextAsAnUnmovedOne) {
       {17, 9, bk::transparent, "Caf\xE9 con leche \x80"},
       {3, 41, bk::opaque, "Aceite de oliva"},
       {60, 30, bk::transparent, long_text.c_str()},
+      {30, 20, bk::opaque, "Aceite de oliva", 60, 18},  // a clip cutting the round corners and the text
   };
   GfxFont font = gfx_create_font(gfx_font_spec(14, 7, 400, "Courier New"));
   ASSERT_NE(font, 0);
@@ -287,8 +326,8 @@ TEST_F(GfxTest, MovedContextDrawsRoundCornersAndTextAsAnUnmovedOne) {
     GfxDc b = gfx_create_pixels_dc(plain.data(), 200, 120, 800);
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
-    GfxDc sub = gfx_create_sub_dc(a, c.x, c.y, gfx_rect(c.x, c.y, c.x + 130, c.y + 70));
-    gfx_clip_rect(b, gfx_rect(c.x, c.y, c.x + 130, c.y + 70));
+    GfxDc sub = gfx_create_sub_dc(a, c.x, c.y, gfx_rect(c.x, c.y, c.x + c.width, c.y + c.height));
+    gfx_clip_rect(b, gfx_rect(c.x, c.y, c.x + c.width, c.y + c.height));
     auto draw = [&](GfxDc dc, std::int32_t dx, std::int32_t dy) {
       gfx_select_brush(dc, brush);
       gfx_set_pen(dc, gfx_rgb(0, 0, 0), 1);
@@ -310,8 +349,8 @@ TEST_F(GfxTest, MovedContextDrawsRoundCornersAndTextAsAnUnmovedOne) {
     ASSERT_EQ(moved, plain) << c.x << "," << c.y;
     // The text left its ink where it starts: pixels of neither the face nor the text's background.
     bool ink = false;
-    for (std::int32_t y = c.y + 12; y < c.y + 26; ++y)
-      for (std::int32_t x = c.x + 5; x < c.x + 40; ++x) {
+    for (std::int32_t y = c.y + 12; y < c.y + std::min(26, c.height); ++y)
+      for (std::int32_t x = c.x + 5; x < c.x + std::min(40, c.width); ++x) {
         std::uint32_t p = moved[static_cast<std::size_t>(y * 200 + x)] & 0xFFFFFFu;
         if (p != 0xE0FFE0u && p != 0xFFE0E0u) ink = true;
       }
