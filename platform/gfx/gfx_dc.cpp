@@ -4,11 +4,16 @@
 // pixels in its own record and gives them to cairo only when a drawing needs
 // them (gfx_cairo, gfx_cairo_pixels): a drawing known to stay inside the clip
 // in the image's own pixels (a round-cornered face, a caption) goes to cairo
-// without either, as a plain cairo program drawing there would.
+// without either, as a plain cairo program drawing there would. The cairo
+// context of a deleted sub-context on such an image is kept as a spare, reset
+// to the image's pixels without a clip, for the next sub-context on the same
+// image (painting makes and deletes one per window); a spare is dropped when
+// no context draws on its image any more, so that it never keeps an image.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/gfx/gfx_internal.h"
 
@@ -26,19 +31,54 @@ GfxSavedState default_state() {
   return s;
 }
 
-GfxDc wrap_surface(cairo_surface_t* surface) {
+std::array<cairo_t*, 4> spares{};  // spare cairo contexts of sub-contexts on pixel-exact images
+
+// A spare cairo context on the surface, taken out of the spares; null when there is none.
+cairo_t* take_spare(cairo_surface_t* surface) {
+  for (cairo_t*& spare : spares)
+    if (spare && cairo_get_target(spare) == surface) {
+      cairo_t* cr = spare;
+      spare = nullptr;
+      return cr;
+    }
+  return nullptr;
+}
+
+// Keeps the cairo context of a pixel-exact sub-context being deleted as a spare, reset to the
+// image's pixels without a clip, when another context still draws on its image and a place is free.
+bool keep_spare(GfxDcRecord* r) {
+  if (!r->pixel_exact || !r->image || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS ||
+      gfx_dc_surface_users(r->surface) < 2)
+    return false;
+  for (cairo_t*& spare : spares) {
+    if (spare) continue;
+    for (std::size_t i = 0; i < r->saved.size(); ++i) cairo_restore(r->cr);
+    cairo_reset_clip(r->cr);
+    cairo_identity_matrix(r->cr);
+    cairo_new_path(r->cr);
+    spare = r->cr;
+    return true;
+  }
+  return false;
+}
+
+// Wraps a surface (one reference handed over) in a new context, with the given cairo context on it
+// or a new one.
+GfxDc wrap_surface(cairo_surface_t* surface, cairo_t* cr = nullptr) {
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (cr) cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return 0;
   }
   GfxDc dc = gfx_new_dc();
   if (!dc) {
+    if (cr) cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return 0;
   }
   GfxDcRecord* r = gfx_dc_record(dc);
   r->surface = surface;
-  r->cr = cairo_create(surface);
+  r->cr = cr ? cr : cairo_create(surface);
   r->state = default_state();
   r->image = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
   if (r->image) {
@@ -158,7 +198,7 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
   std::int32_t pw = p->width, ph = p->height;
   bool exact = p->pixel_exact;
   std::int32_t ox = p->origin_x, oy = p->origin_y;
-  GfxDc dc = wrap_surface(surface);
+  GfxDc dc = wrap_surface(surface, exact ? take_spare(surface) : nullptr);
   if (!dc) return 0;
   GfxDcRecord* r = gfx_dc_record(dc);
   r->width = pw;
@@ -184,11 +224,22 @@ GfxDc gfx_create_sub_dc(GfxDc parent, std::int32_t x, std::int32_t y, GfxRect cl
 void gfx_delete_dc(GfxDc dc) {
   GfxDcRecord* r = gfx_dc_record(dc);
   if (!r) return;
-  cairo_destroy(r->cr);
-  cairo_surface_flush(r->surface);
-  if (!r->image && cairo_surface_get_reference_count(r->surface) == 1) cairo_surface_finish(r->surface);
-  cairo_surface_destroy(r->surface);
+  if (!keep_spare(r)) cairo_destroy(r->cr);
+  cairo_surface_t* surface = r->surface;
+  bool image = r->image;
   gfx_free_dc_slot(dc);
+  cairo_surface_flush(surface);
+  if (gfx_dc_surface_users(surface) == 0) gfx_drop_spare_contexts(surface);
+  if (!image && cairo_surface_get_reference_count(surface) == 1) cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+}
+
+void gfx_drop_spare_contexts(const cairo_surface_t* surface) {
+  for (cairo_t*& spare : spares)
+    if (spare && (!surface || cairo_get_target(spare) == surface)) {
+      cairo_destroy(spare);
+      spare = nullptr;
+    }
 }
 
 GfxSize gfx_dc_size(GfxDc dc) {

@@ -68,6 +68,10 @@ GfxFont gfx_new_font();
 GfxBrush gfx_new_brush();
 GfxBitmap gfx_new_bitmap();
 void gfx_free_dc_slot(GfxDc dc);
+// How many live contexts draw on the surface.
+std::int32_t gfx_dc_surface_users(const cairo_surface_t* surface);
+// Destroys the spare cairo contexts kept for new sub-contexts on the surface (null: on every one).
+void gfx_drop_spare_contexts(const cairo_surface_t* surface);
 void gfx_free_font_slot(GfxFont font);
 void gfx_free_brush_slot(GfxBrush brush);
 void gfx_free_bitmap_slot(GfxBitmap bitmap);

@@ -72,7 +72,14 @@ void gfx_free_font_slot(GfxFont font) { fonts.release(font); }
 void gfx_free_brush_slot(GfxBrush brush) { brushes.release(brush); }
 void gfx_free_bitmap_slot(GfxBitmap bitmap) { bitmaps.release(bitmap); }
 
+std::int32_t gfx_dc_surface_users(const cairo_surface_t* surface) {
+  std::int32_t n = 0;
+  for (const GfxDcRecord& r : dcs.records) n += r.used && r.surface == surface ? 1 : 0;
+  return n;
+}
+
 void gfx_free_all_objects() {
+  gfx_drop_spare_contexts(nullptr);
   for (GfxDcRecord& r : dcs.records) {
     if (!r.used) continue;
     cairo_destroy(r.cr);

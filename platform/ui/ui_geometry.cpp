@@ -150,6 +150,44 @@ GfxRect ui_visible_client_in_top_level(WindowHandle window) {
   return client;
 }
 
+bool ui_client_in_top_level(WindowHandle window, GfxPoint* origin, GfxRect* visible) {
+  // The windows from this one up to its top-level window, the top-level window last.
+  constexpr std::size_t kDeepest = 16;
+  const WindowRecord* chain[kDeepest];
+  std::size_t n = 0;
+  for (WindowHandle w = window;;) {
+    const WindowRecord* r = ui_record(w);
+    if (!r || n == kDeepest) return false;
+    chain[n++] = r;
+    if (!r->parent) {
+      if (!ui_is_top_level(r)) return false;
+      break;
+    }
+    if (ui_is_top_level(r)) return false;
+    w = r->parent;
+  }
+  // Down again: each window's outer rectangle lies at its parent's client origin.
+  GfxPoint at{0, 0};
+  GfxRect shown{0, 0, 0, 0};
+  for (std::size_t i = n; i-- > 0;) {
+    const WindowRecord* r = chain[i];
+    bool top = i == n - 1;
+    GfxRect outer = top ? GfxRect{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top}
+                        : GfxRect{at.x + r->rect.left, at.y + r->rect.top, at.x + r->rect.right, at.y + r->rect.bottom};
+    FrameLayout f = ui_frame_layout(r);
+    GfxRect client{outer.left + f.client.left, outer.top + f.client.top, outer.left + f.client.right,
+                   outer.top + f.client.bottom};
+    if (top)
+      shown = client;
+    else
+      gfx_rect_intersect(client, shown, &shown);
+    at = GfxPoint{client.left, client.top};
+  }
+  *origin = at;
+  *visible = shown;
+  return true;
+}
+
 void ui_ensure_surface(WindowHandle window) {
   WindowRecord* r = ui_record(window);
   if (!r || !ui_is_top_level(r)) return;

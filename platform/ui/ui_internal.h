@@ -137,6 +137,10 @@ FrameLayout ui_frame_layout(const WindowRecord* record);
 GfxRect ui_rect_in_top_level(WindowHandle window);
 // Client area of a window in its top-level image coordinates, clipped by its ancestors' client areas.
 GfxRect ui_visible_client_in_top_level(WindowHandle window);
+// The client origin and the visible client area (ui_visible_client_in_top_level) of a window in its
+// top-level image, in one walk up; false (nothing set) for a window whose parents do not chain up
+// to a top-level window by child styles.
+bool ui_client_in_top_level(WindowHandle window, GfxPoint* origin, GfxRect* visible);
 // Screen position of the client origin.
 GfxPoint ui_client_origin_on_screen(WindowHandle window);
 bool ui_has_caption(const WindowRecord* record);

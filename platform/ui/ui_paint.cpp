@@ -52,10 +52,14 @@ GfxDc client_dc(WindowHandle window, const GfxRect* limit_client, GfxRect* drawn
   WindowRecord* r = ui_record(window);
   WindowRecord* top = ui_record(ui_get_top_level(window));
   if (!r || !top || !top->surface) return 0;
-  GfxRect outer = ui_rect_in_top_level(window);
-  FrameLayout f = ui_frame_layout(r);
-  GfxPoint origin{outer.left + f.client.left, outer.top + f.client.top};
-  GfxRect clip = ui_visible_client_in_top_level(window);
+  GfxPoint origin{0, 0};
+  GfxRect clip{0, 0, 0, 0};
+  if (!ui_client_in_top_level(window, &origin, &clip)) {
+    GfxRect outer = ui_rect_in_top_level(window);
+    FrameLayout f = ui_frame_layout(r);
+    origin = GfxPoint{outer.left + f.client.left, outer.top + f.client.top};
+    clip = ui_visible_client_in_top_level(window);
+  }
   if (limit_client) {
     GfxRect limit{limit_client->left + origin.x, limit_client->top + origin.y, limit_client->right + origin.x,
                   limit_client->bottom + origin.y};

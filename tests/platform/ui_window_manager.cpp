@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ui_internal.h"
 #include "tests/platform/ui_fixture.h"
 
 namespace {
@@ -234,4 +235,44 @@ TEST_F(UiWindowManager, CaptionDragMovesTheWindow) {
   EXPECT_EQ(after.top, before.top + 20);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
   EXPECT_TRUE(events.empty());  // the window's client saw nothing of it
+}
+
+// Where a window paints in its top-level image: the client origin and the client area its ancestors
+// leave visible, found in one walk up, are those of the window's outer rectangle and frame and of its
+// ancestors' client areas one by one (borders, captions, edges, scroll bars, a child hanging out).
+TEST_F(UiWindowManager, ClientInTheTopLevelImageInOneWalk) {
+  struct Case {
+    std::uint32_t style, ex_style;
+    std::int32_t x, y, width, height;
+  };
+  const Case cases[] = {
+      {ws::child | ws::visible | ws::border | ws::vscroll, 0, 10, 8, 200, 120},
+      {ws::child | ws::visible, ws_ex::client_edge, 30, 20, 300, 50},              // out past its parent
+      {ws::child | ws::visible | ws::hscroll, ws_ex::static_edge, -5, 4, 60, 40},  // out at the left
+  };
+  WindowHandle main = ui_create_window(0, "Plain", "Main", ws::overlapped | ws::sys_menu | ws::visible, 40, 30, 400,
+                                       300, 0, 0, nullptr);
+  WindowHandle parent = main;
+  for (const Case& c : cases) {
+    WindowHandle window = ui_create_window(c.ex_style, "Plain", "", c.style, c.x, c.y, c.width, c.height, parent, 1, nullptr);
+    ASSERT_NE(window, 0);
+    for (WindowHandle w : {main, window}) {
+      GfxPoint origin{-1, -1};
+      GfxRect visible{-1, -1, -1, -1};
+      ASSERT_TRUE(ui_client_in_top_level(w, &origin, &visible));
+      GfxRect outer = ui_rect_in_top_level(w);
+      FrameLayout f = ui_frame_layout(ui_record(w));
+      EXPECT_EQ(origin.x, outer.left + f.client.left);
+      EXPECT_EQ(origin.y, outer.top + f.client.top);
+      GfxRect expected = ui_visible_client_in_top_level(w);
+      EXPECT_EQ(visible.left, expected.left);
+      EXPECT_EQ(visible.top, expected.top);
+      EXPECT_EQ(visible.right, expected.right);
+      EXPECT_EQ(visible.bottom, expected.bottom);
+    }
+    parent = window;
+  }
+  GfxPoint origin;
+  GfxRect visible;
+  EXPECT_FALSE(ui_client_in_top_level(0, &origin, &visible));
 }
