@@ -71,6 +71,11 @@ std::size_t text_cp1252_to_utf8(const char* text, std::size_t length, char* out,
   std::size_t written = 0;
   char piece[4];
   for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<std::uint8_t>(text[i]) < 0x80) {  // ASCII is the same byte in both
+      if (written == capacity) break;
+      out[written++] = text[i];
+      continue;
+    }
     std::size_t n = utf8_encode(text_code_point_of_cp1252(static_cast<std::uint8_t>(text[i])), piece);
     if (written + n > capacity) break;
     std::memcpy(out + written, piece, n);
