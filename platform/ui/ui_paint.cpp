@@ -222,11 +222,17 @@ void ui_update_window(WindowHandle window) {
 
 void ui_draw_non_client(WindowHandle window) {
   WindowRecord* r = ui_record(window);
+  if (!r) return;
+  // A child without border, edges or scroll bars has no frame to draw (most controls of a pad).
+  if (!ui_is_top_level(r) && !(r->style & (ws::border | ws::vscroll | ws::hscroll)) &&
+      !(r->ex_style & (ws_ex::client_edge | ws_ex::static_edge))) {
+    r->nc_dirty = false;
+    return;
+  }
   WindowRecord* top = ui_record(ui_get_top_level(window));
-  if (!r || !top || !top->surface) return;
+  if (!top || !top->surface) return;
   r->nc_dirty = false;
   FrameLayout f = ui_frame_layout(r);
-  // A child without border, edges or scroll bars has no frame to draw (most controls of a pad).
   if (!ui_is_top_level(r) && !(r->style & ws::border) && !(r->ex_style & (ws_ex::client_edge | ws_ex::static_edge)) &&
       gfx_rect_empty(f.vbar) && gfx_rect_empty(f.hbar))
     return;
