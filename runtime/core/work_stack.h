@@ -17,6 +17,8 @@ StackMark work_stack_mark();
 StackMark work_stack_release(StackMark mark);
 // Reserves n bytes as a new top entry; fill 0xFF leaves them, any other value fills. 0 or 145.
 ResultCode work_stack_alloc(std::uint16_t n, std::uint8_t fill);
+// Reserves count new top entries of n bytes each (uninitialised), all or none; 0 or 145.
+ResultCode work_stack_alloc_entries(std::uint16_t count, std::uint16_t n);
 // Pushes a copy of the value; an error value returns its code.
 ResultCode work_stack_push(StringValue value);
 // One new entry holding both values' bytes.

@@ -84,9 +84,7 @@ ResultCode push_all() {
 ResultCode keep(StringValue value) {
   Frame& frame = g_frames.back();
   if (!frame.pushed) {
-    const bool room = env_entries_in_use() + g_kept_entries + 1 + kEntryMargin < env::max_entries &&
-                      env_text_bytes_in_use() + g_kept_bytes + value.length + kByteMargin < env::text_capacity;
-    if (room) {
+    if (builtin_direct_room(1, value.length)) {
       g_values.push_back(Value{static_cast<std::uint32_t>(g_bytes.size()), value.length});
       g_bytes.append(value.pointer, value.length);
       ++frame.count;
@@ -116,6 +114,11 @@ void end_frame() {
 }
 
 }  // namespace
+
+bool builtin_direct_room(std::uint32_t entries, std::uint32_t bytes) {
+  return env_entries_in_use() + g_kept_entries + entries + kEntryMargin < env::max_entries &&
+         env_text_bytes_in_use() + g_kept_bytes + bytes + kByteMargin < env::text_capacity;
+}
 
 void builtin_direct_materialize() {
   if (g_kept_entries) push_all();

@@ -49,6 +49,9 @@ ResultCode builtin_call_start(const BuiltinEntry* entry, const ExpressionToken* 
 ResultCode builtin_call_result(StackMark mark, ResultCode code);
 // Pushes onto group 35 the arguments that running direct calls keep aside (builtin_direct.cpp).
 void builtin_direct_materialize();
+// Whether a direct call could keep `entries` more values of `bytes` bytes in all aside without
+// going over to group 35 (the store and what the running direct calls keep, within the margins).
+bool builtin_direct_room(std::uint32_t entries, std::uint32_t bytes);
 
 // Text family (builtin_text.cpp).
 ResultCode builtin_slen(const BuiltinArgs* args, std::uint16_t* kind);

@@ -12,8 +12,11 @@
 #include "runtime/expr/builtin_args.h"
 #include "runtime/expr/builtin_dispatch.h"
 #include "runtime/expr/expression_lexer.h"
+#include "runtime/expr/expression_operators.h"
 #include "runtime/expr/record_field_access.h"
+#include "runtime/expr/slot_operands.h"
 #include "runtime/expr/statement_cache.h"
+#include "runtime/expr/statement_program.h"
 #include "runtime/expr/system_variables.h"
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
@@ -24,7 +27,6 @@ namespace {
 // The application function (expression_set_application_function), null when none.
 ApplicationFunction g_application_function = nullptr;
 
-constexpr std::uint16_t kNoWildcardBit = 128;  // bit of _AUXSTAT that turns "==" wildcards off
 constexpr std::uint16_t kGlobalArrayBuiltin = 1;  // "_#": the global number array «_#(»
 constexpr std::int32_t kGlobalArrayBound = 255;
 // Deepest nesting of parentheses, signs and calls: deeper texts fail with 145 instead of
@@ -166,59 +168,6 @@ ResultCode assign_field(StringValue operand, StringValue value, bool text) {
   return code;
 }
 
-ResultCode evaluate_number_literal(StringValue operand) {
-  if (operand.length > 1 && operand.pointer[0] == '.') {
-    const char c = operand.pointer[1];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      const std::uint16_t number = env_name_number(string_value_make(operand.pointer + 1, static_cast<std::uint16_t>(operand.length - 1)));
-      if (number != 0xFFFF) return number_push_integer(static_cast<std::int16_t>(number));
-    }
-  }
-  // A literal beyond the number form would wrap to another amount.
-  if (!number_text_fits(operand)) return rc::calculation_error;
-  return number_push(number_parse(operand));
-}
-
-// A number literal through its slot: read once per _PRECIS (a value or 155), pushed again later.
-ResultCode compiled_number_literal(StringValue operand, CompiledSlot* slot) {
-  const std::int16_t precision = number_precision();
-  if (slot->number_known && slot->number_precision == precision) {
-    return slot->number_code ? slot->number_code : number_push(slot->number);
-  }
-  const ResultCode code = evaluate_number_literal(operand);
-  if (code == 0 || code == rc::calculation_error) {
-    slot->number = code == 0 ? number_from_top() : 0;
-    slot->number_code = code;
-    slot->number_precision = precision;
-    slot->number_known = true;
-  }
-  return code;
-}
-
-// A text literal through its slot: normalised once, pushed again later.
-ResultCode compiled_text_literal(StringValue operand, CompiledSlot* slot) {
-  if (slot->literal_known) {
-    return work_stack_push(string_value_make(slot->literal.data(), static_cast<std::uint16_t>(slot->literal.size())));
-  }
-  const StringValue value = token_normalise(operand);
-  const ResultCode code = string_value_code(value);
-  if (code == 0) statement_cache_keep_literal(slot, value);
-  return code;
-}
-
-// The slot's reference of its variable, looked up again when the variables' epoch changed and
-// while the variable does not exist.
-const VariableRef& slot_variable(StringValue name, CompiledSlot* slot) {
-  const std::uint32_t epoch = variables_epoch();
-  if (slot->var_epoch != epoch) {
-    slot->var = variable_lookup(name);
-    slot->var_epoch = epoch;
-  } else if (slot->var.index == 0xFFFF) {
-    slot->var.index = variable_lookup(name).index;
-  }
-  return slot->var;
-}
-
 // A variable read through its slot. Names the resolver or the constants may answer ("_", ".")
 // take the full path.
 ResultCode compiled_variable_read(StringValue name, CompiledSlot* slot) {
@@ -231,16 +180,6 @@ ResultCode compiled_variable_read(StringValue name, CompiledSlot* slot) {
     case var_kind::text: return work_stack_push(index == 0xFFFF ? sv("") : text_variable_get(index));
     default: return variable_read(name);
   }
-}
-
-// variable_assign through the target's slot: the lookup is done once per epoch.
-ResultCode compiled_variable_assign(StringValue name, CompiledSlot* slot, StringValue value) {
-  const std::uint32_t epoch = variables_epoch();
-  if (slot->var_epoch != epoch) {
-    slot->var = VariableRef{0, 0, 0xFFFF};
-    slot->var_epoch = epoch;
-  }
-  return variable_assign_ref(name, &slot->var, value);
 }
 
 // A built-in call through its slot: the arguments are split once, and kept aside instead of on
@@ -307,169 +246,14 @@ ResultCode evaluate_operand(ExpressionToken* token, Side* side, CompiledSlot* sl
     code = slot ? compiled_variable_read(operand, slot) : variable_read(operand);
   } else if (kind == operand::text) {
     side->text = true;
-    code = slot ? compiled_text_literal(operand, slot) : string_value_code(token_normalise(operand));
+    code = slot ? slot_text_literal(operand, slot) : string_value_code(token_normalise(operand));
   } else if (kind == operand::number_literal) {
-    code = slot ? compiled_number_literal(operand, slot) : evaluate_number_literal(operand);
+    code = slot ? slot_number_push(operand, slot) : number_literal_push(operand);
   } else {
     code = rc::syntax_error;
   }
   token->code = code;
   return report_operand(code, token);
-}
-
-bool text_contains_upper(std::string_view haystack, std::string_view needle) {
-  if (needle.empty()) return true;
-  if (needle.size() > haystack.size()) return false;
-  for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-    std::size_t j = 0;
-    while (j < needle.size() && ascii_upper(haystack[i + j]) == ascii_upper(needle[j])) ++j;
-    if (j == needle.size()) return true;
-  }
-  return false;
-}
-
-int compare_texts(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (c != 0) return c < 0 ? -1 : 1;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-bool wildcard_equal(std::string_view left, std::string_view right) {
-  const std::size_t star = right.find('*');
-  if (star == std::string_view::npos) return false;
-  if (star != 0) {
-    const std::string_view prefix = right.substr(0, star);
-    if (left.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (ascii_upper(left[i]) != ascii_upper(prefix[i])) return false;
-    }
-    return true;
-  }
-  std::size_t next = right.find('*', 1);
-  if (next == std::string_view::npos) next = right.size();
-  return text_contains_upper(left, right.substr(1, next - 1));
-}
-
-using Wide = __int128;
-
-// rounded_divide on 128 bits: a / d rounded half away from zero; 0 when d is 0.
-Wide wide_rounded_divide(Wide a, Wide d) {
-  if (d == 0) return 0;
-  Wide q = a / d;
-  const Wide r = a % d < 0 ? -(a % d) : a % d;
-  const Wide h = (d < 0 ? -d : d) / 2;
-  if (h > 0 && r >= h) q += ((a < 0) == (d < 0)) ? 1 : -1;
-  return q;
-}
-
-// Stores a wide result when it fits the number form; 155 when it does not.
-ResultCode narrow(Wide value, std::int64_t* result) {
-  if (value > INT64_MAX || value < INT64_MIN) return rc::calculation_error;
-  *result = static_cast<std::int64_t>(value);
-  return 0;
-}
-
-// The numeric column of the operator table. Products and quotients are formed on 128 bits, so
-// only a result outside the number form fails, with 155 (a division by zero stays 0).
-ResultCode apply_numbers(std::uint16_t number, std::int64_t a, std::int64_t b, std::int64_t* result) {
-  const std::int64_t s = number_scale_unit();
-  const std::int64_t truth = s;
-  const Wide wa = a, wb = b, ws = s;
-  // The 16-bit scale is 0 from _PRECIS 16 on; the integer part then counts as 0.
-  auto whole = [s](std::int64_t v) -> std::int64_t { return s == 0 ? 0 : v / s; };
-  switch (number) {
-    case op::multiply: return narrow(wide_rounded_divide(wa * wb, ws), result);
-    case op::divide: return narrow(b == 0 ? 0 : wide_rounded_divide(wa * ws, wb), result);
-    case op::percent: return narrow(wide_rounded_divide(wide_rounded_divide(wa * wb, 100), ws), result);
-    case op::less_percent: return narrow(wa - wide_rounded_divide(wide_rounded_divide(wa * wb, 100), ws), result);
-    case op::round: {
-      // Beyond 18 decimals either way the scale no longer fits 64 bits.
-      std::int64_t n = whole(b);
-      n = n < -16 ? -16 : n > 18 ? 18 : n;
-      *result = round_to_decimals(a, static_cast<std::int16_t>(n));
-      break;
-    }
-    case op::plus: return narrow(wa + wb, result);
-    case op::minus: return narrow(wa - wb, result);
-    case op::greater: *result = a > b ? truth : 0; break;
-    case op::less: *result = a < b ? truth : 0; break;
-    case op::equal: *result = a == b ? truth : 0; break;
-    case op::greater_equal: *result = a >= b ? truth : 0; break;
-    case op::less_equal: *result = a <= b ? truth : 0; break;
-    case op::not_equal: *result = a != b ? truth : 0; break;
-    case op::bit_and: return narrow(Wide{whole(a) & whole(b)} * ws, result);
-    case op::bit_or:
-    case op::at: {
-      const std::int64_t ia = whole(a), ib = whole(b);
-      if ((ia & ib) != 0) {
-        *result = 0;
-        break;
-      }
-      return narrow(Wide{ia | ib} * ws, result);
-    }
-    case op::logical_and: *result = a != 0 && b != 0 ? truth : 0; break;
-    case op::logical_or: *result = a != 0 || b != 0 ? truth : 0; break;
-    case op::at_at: {
-      const std::int64_t ia = whole(a), ib = whole(b);
-      *result = (ia != 0 || ib != 0) && (ia & ib) == 0 ? truth : 0;
-      break;
-    }
-    default: return rc::syntax_error;
-  }
-  return 0;
-}
-
-// Joins the two texts on top of the stack into one entry at the left one's place.
-ResultCode concat_in_place(StackMark mark, StringValue left, StringValue right) {
-  const std::uint32_t total = static_cast<std::uint32_t>(left.length) + right.length;
-  if (total > 0xFFFF) return rc::string_too_long;
-  if (total == 0) {
-    work_stack_release(mark);
-    return work_stack_push(sv(""));
-  }
-  if (work_stack_entry(static_cast<StackMark>(mark + 1)).pointer == left.pointer) {
-    work_stack_release(mark);
-    const ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(total), 0xFF);
-    if (code != 0) return code;
-    char* out = const_cast<char*>(work_stack_top().pointer);
-    // out == left.pointer, and right lies behind left: a forward move is safe.
-    if (right.length) std::memmove(out + left.length, right.pointer, right.length);
-    return 0;
-  }
-  ResultCode code = work_stack_concat(left, right);
-  if (code == 0 && string_value_code(work_stack_return(mark, work_stack_top())) != 0) code = rc::out_of_memory;
-  return code;
-}
-
-ResultCode apply_texts(std::uint16_t number, StackMark mark, StringValue left, StringValue right) {
-  const std::string_view a = sv_view(left), b = sv_view(right);
-  bool truth = false;
-  switch (number) {
-    case op::plus: return concat_in_place(mark, left, right);
-    case op::greater: truth = compare_texts(a, b) > 0; break;
-    case op::less: truth = compare_texts(a, b) < 0; break;
-    case op::greater_equal: truth = compare_texts(a, b) >= 0; break;
-    case op::less_equal: truth = compare_texts(a, b) <= 0; break;
-    case op::not_equal: truth = compare_texts(a, b) != 0; break;
-    case op::equal:
-      truth = compare_texts(a, b) == 0 ||
-              (!state_word_test(sysvar::aux_stat, kNoWildcardBit) && wildcard_equal(a, b));
-      break;
-    default: return rc::syntax_error;
-  }
-  work_stack_release(mark);
-  return number_push(truth ? number_scale_unit() : 0);
-}
-
-// An integer variable keeps a whole 16-bit number: the statement's value is the value as stored
-// («N%=2.7» is 3, not 2.7). Pushes it.
-ResultCode push_as_integer(StringValue value) {
-  const std::int64_t s = number_scale_unit();
-  if (s == 0) return work_stack_push(value);
-  const auto whole = static_cast<std::int16_t>(rounded_divide(number_from_value(value), s));
-  return number_push(static_cast<std::int64_t>(whole) * s);
 }
 
 ResultCode assign(Side* left, Side* right) {
@@ -485,7 +269,7 @@ ResultCode assign(Side* left, Side* right) {
     std::uint16_t count = 0;
     code = integer_arguments(target, values, &count);
     if (code == 0) code = array_write(array, values, count, value);
-    if (code == 0 && variable_kind(name) == var_kind::integer) code = push_as_integer(value);
+    if (code == 0 && variable_kind(name) == var_kind::integer) code = expression_push_as_integer(value);
   } else if ((kind & operand::builtin) && target->builtin == kGlobalArrayBuiltin) {
     if (right->text) return rc::incompatible_types;
     std::int32_t position = 0;
@@ -499,13 +283,13 @@ ResultCode assign(Side* left, Side* right) {
   } else if (kind & operand::variable) {
     if (((kind & operand::text) != 0) != right->text) return rc::incompatible_types;
     if (left->slot) {
-      code = compiled_variable_assign(name, left->slot, value);
+      code = slot_variable_assign(name, left->slot, value);
       // The reference is empty when the resolver took the value.
       const std::uint16_t name_kind = left->slot->var.index != 0xFFFF ? left->slot->var.kind : variable_kind(name);
-      if (code == 0 && name_kind == var_kind::integer) code = push_as_integer(value);
+      if (code == 0 && name_kind == var_kind::integer) code = expression_push_as_integer(value);
     } else {
       code = variable_assign(name, value);
-      if (code == 0 && variable_kind(name) == var_kind::integer) code = push_as_integer(value);
+      if (code == 0 && variable_kind(name) == var_kind::integer) code = expression_push_as_integer(value);
     }
   } else {
     code = rc::syntax_error;
@@ -525,17 +309,17 @@ ResultCode apply(std::uint16_t number, Side* left, Side* right) {
     const StringValue b = work_stack_top();
     if (!left->text && !right->text) {
       std::int64_t result = 0;
-      code = apply_numbers(number, number_from_value(a), number_from_value(b), &result);
+      code = expression_apply_numbers(number, number_from_value(a), number_from_value(b), &result);
       if (code == 0) {
         work_stack_release(left->mark);
         code = number_push(result);
       }
     } else if (left->text && right->text) {
-      code = apply_texts(number, left->mark, a, b);
+      code = expression_apply_texts(number, left->mark, a, b);
       if (code == 0) left->text = number == op::plus;
     } else if (left->number_field && right->text) {
       std::int64_t result = 0;
-      code = apply_numbers(number, number_from_value(a), number_parse(b), &result);
+      code = expression_apply_numbers(number, number_from_value(a), number_parse(b), &result);
       if (code == 0) {
         work_stack_release(left->mark);
         code = number_push(result);
@@ -584,6 +368,33 @@ ResultCode climb(std::uint16_t min_precedence, Side* left, ExpressionToken* inco
   return 0;
 }
 
+// Runs the statement at position through its compiled program (compiled at its first run):
+// true with the statement's value, or with the code of its assignment, as the scan would have
+// left them; false when there is no program or it declined, and the caller scans.
+bool run_program(CompiledSlot* slot, StringValue text, std::uint16_t position, ExpressionToken* token, Side* side,
+                 ResultCode* code) {
+  if (!slot) return false;
+  if (slot->program_state == 0) {
+    slot->program_state = 2;
+    if (StatementProgram* program = statement_program_compile(text, position)) {
+      statement_cache_keep_program(slot, program);
+      slot->program_state = 1;
+    }
+  }
+  if (slot->program_state != 1) return false;
+  ProgramOutcome outcome;
+  const bool ran = statement_program_run(slot->program, text, kMaxDepth - g_depth, &outcome);
+  statement_cache_count_program(!ran);
+  if (!ran) return false;
+  side->text = outcome.text;
+  side->target = false;
+  side->number_field = false;
+  side->code = 0;
+  token->next = outcome.next;
+  *code = outcome.code;
+  return true;
+}
+
 ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) {
   const DepthGuard depth;
   if (depth.too_deep()) return record_error(1, origin::exp_exec, rc::out_of_memory, rc::out_of_memory);
@@ -599,9 +410,12 @@ ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) 
     ExpressionToken token;
     CompiledSlot* slot = statement_cache_scan(text, position, &token);
     Side side;
-    ResultCode code = evaluate_operand(&token, &side, slot);
-    if (code < 128) code = climb(0, &side, &token);
-    if (code < 128 && side.target) code = report_operand(rc::syntax_error, &side.token);
+    ResultCode code = 0;
+    if (!run_program(slot, text, position, &token, &side, &code)) {
+      code = evaluate_operand(&token, &side, slot);
+      if (code < 128) code = climb(0, &side, &token);
+      if (code < 128 && side.target) code = report_operand(rc::syntax_error, &side.token);
+    }
     if (code >= 128) {
       work_stack_release(mark);
       record_error(1, origin::exp_exec, code, code);

@@ -3,7 +3,8 @@
 // Owns: the table of compiled statements (at most kMaxEntries, about kMaxBytes in all), each
 // holding a copy of the raw text (the key, compared byte for byte), the prepared text, and
 // the slots filled in by the evaluator: per position of the prepared text at most one token
-// with the segment end it was scanned for, plus what its operand resolved to.
+// with the segment end it was scanned for, plus what its operand resolved to, and the compiled
+// programs of its statements (statement_program.cpp), freed with it.
 //
 // Invariants:
 // - A slot's token is exactly what expression_scan gives for the same bytes: a token depends
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "runtime/core/work_stack.h"
+#include "runtime/expr/statement_program.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ struct CompiledStatement {
   std::deque<CompiledSlot> slots;      // a deque: slots stay in place as it grows
   std::vector<StringValue> arguments;  // split call arguments, pointing into prepared
   std::vector<std::uint16_t> reserve;  // sizes of the work-stack entries a fresh preparation leaves
+  std::vector<std::unique_ptr<StatementProgram, void (*)(StatementProgram*)>> programs;
   std::uint32_t pins = 0;
   bool linked = false;                 // in the table (false: freed by its last release)
   std::uint64_t last_use = 0;
@@ -288,6 +291,8 @@ CompiledSlot* statement_cache_scan(StringValue text, std::uint16_t position, Exp
   slot.argument_count = 0;
   slot.argument_first = 0;
   slot.direct = 0;
+  slot.program_state = 0;
+  slot.program = nullptr;
   entry->slot_at[at] = &slot;
   account(entry, sizeof(CompiledSlot));
   return &slot;
@@ -315,6 +320,25 @@ void statement_cache_keep_arguments(CompiledSlot* slot, const StringValue* argum
   slot->argument_count = count;
   slot->arguments_known = true;
   account(entry, kept * sizeof(StringValue));
+}
+
+void statement_cache_keep_program(CompiledSlot* slot, StatementProgram* program) {
+  CompiledStatement* entry = g_cache.current;
+  if (!entry) {
+    statement_program_free(program);
+    return;
+  }
+  entry->programs.emplace_back(program, statement_program_free);
+  slot->program = program;
+  account(entry, statement_program_bytes(program));
+}
+
+void statement_cache_count_program(bool declined) {
+  if (declined) {
+    ++g_cache.stats.program_declines;
+  } else {
+    ++g_cache.stats.program_runs;
+  }
 }
 
 StatementCacheStats statement_cache_stats() {

@@ -13,6 +13,7 @@
 #include "runtime/expr/variables.h"
 
 struct CompiledStatement;  // one cached statement list (opaque)
+struct StatementProgram;   // the compiled program of one statement (statement_program.h)
 
 // What the evaluator resolved for the operand of one token (all fields start unknown).
 struct CompiledSlot {
@@ -36,6 +37,10 @@ struct CompiledSlot {
   std::uint16_t argument_first;   // index of the first kept argument in the statement's list
   // A built-in call: whether its arguments may be kept aside (builtin_direct_possible); 0 not yet known, 1 yes, 2 no.
   std::uint8_t direct;
+  // The first token of a statement: its program (statement_program.h); program_state 0 not tried
+  // yet, 1 compiled, 2 the statement is scanned every time.
+  std::uint8_t program_state;
+  StatementProgram* program;
 };
 
 // Turns the cache on or off (on at start). Off, every evaluation prepares and scans afresh;
@@ -75,6 +80,12 @@ void statement_cache_arguments(const CompiledSlot* slot, StringValue* out);
 // Keeps the split arguments of a call slot (count in all, the first min(count, 16) given).
 void statement_cache_keep_arguments(CompiledSlot* slot, const StringValue* arguments, std::uint16_t count);
 
+// Hands a compiled program of the statement beginning at slot to the current statement, which
+// frees it with itself.
+void statement_cache_keep_program(CompiledSlot* slot, StatementProgram* program);
+// Counts one statement run by its program (declined: it ran as a scan after all).
+void statement_cache_count_program(bool declined);
+
 // Counters for tests and benchmarks.
 struct StatementCacheStats {
   std::uint32_t entries;
@@ -83,5 +94,7 @@ struct StatementCacheStats {
   std::uint64_t misses;      // compiled anew
   std::uint64_t evictions;
   std::uint64_t uncached;    // evaluated afresh (off, too long, not preparable, pinned stale)
+  std::uint64_t program_runs;      // statements run by their compiled program
+  std::uint64_t program_declines;  // statements whose program left them to the scan
 };
 StatementCacheStats statement_cache_stats();
