@@ -40,6 +40,11 @@ std::uint16_t text_find_char_from(StringValue text, char c, std::uint16_t start,
     return hit ? static_cast<std::uint16_t>(static_cast<const char*>(hit) - text.pointer) : kNotFound;
   }
   if (is_quote(c)) return kNotFound;
+  // Without a quote behind start nothing is skipped: the plain search finds the same.
+  const std::size_t rest = text.length - start;
+  if (!std::memchr(text.pointer + start, '\'', rest) && !std::memchr(text.pointer + start, '"', rest)) {
+    return text_find_char_from(text, c, start, true);
+  }
   return scan(text, start, false, [c](char b, std::uint32_t) { return b == c; });
 }
 

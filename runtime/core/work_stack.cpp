@@ -129,6 +129,12 @@ ResultCode work_stack_alloc_entries(std::uint16_t count, std::uint16_t n) {
   return 0;
 }
 
+bool work_stack_fits(std::uint32_t entries, std::uint32_t bytes) {
+  if (!g_stack.entries) return false;
+  if (entries && static_cast<std::uint32_t>(g_stack.top) + entries >= g_stack.capacity) return false;
+  return static_cast<std::uint32_t>(g_stack.end - g_stack.free_pointer) > bytes;
+}
+
 ResultCode work_stack_push(StringValue value) {
   ResultCode code = string_value_code(value);
   if (code) return code;

@@ -85,6 +85,24 @@ ResultCode builtin_arg_any(const BuiltinArgs* args, std::uint16_t n, StringValue
   return 0;
 }
 
+ResultCode builtin_arg_text_view(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out) {
+  *out = fallback;
+  if (!builtin_arg_present(args, n)) return 0;
+  if (kind_of(args, n) == arg_kind::number) return rc::incompatible_types;
+  *out = stored(args, n);
+  return 0;
+}
+
+ResultCode builtin_arg_any_view(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out,
+                                bool* is_text) {
+  *out = fallback;
+  *is_text = true;
+  if (!builtin_arg_present(args, n)) return 0;
+  *is_text = kind_of(args, n) == arg_kind::text;
+  *out = stored(args, n);
+  return 0;
+}
+
 StringValue builtin_display_text(StringValue value, bool is_text) {
   if (is_text || string_value_code(value)) return value;
   return number_format(number_from_value(value), number_precision());
@@ -121,6 +139,10 @@ ResultCode builtin_result_text(StackMark mark, StringValue value, std::uint16_t*
   if (ResultCode code = string_value_code(value)) {
     work_stack_release(mark);
     return code;
+  }
+  // Already the one entry above the mark: left as it is.
+  if (work_stack_mark() == mark + 1 && work_stack_top().pointer == value.pointer && work_stack_top().length == value.length) {
+    return 0;
   }
   return string_value_code(work_stack_return(mark, value));
 }

@@ -50,6 +50,11 @@ ResultCode builtin_arg_number(const BuiltinArgs* args, std::uint16_t n, std::int
 ResultCode builtin_arg_text(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out);
 // Argument n with its kind, copied onto the work stack (a number as its 8 bytes); missing: the default as a text.
 ResultCode builtin_arg_any(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out, bool* is_text);
+// builtin_arg_text and builtin_arg_any with the value left where it is stored, not copied: for
+// a function that neither writes the store nor evaluates anything while it uses the value.
+ResultCode builtin_arg_text_view(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out);
+ResultCode builtin_arg_any_view(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out,
+                                bool* is_text);
 // A number as its display text (new entry, empty for zero), or a text unchanged.
 StringValue builtin_display_text(StringValue value, bool is_text);
 // The raw (unevaluated) text of argument n; empty when missing.

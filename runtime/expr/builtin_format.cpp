@@ -87,8 +87,9 @@ ResultCode builtin_mask(const BuiltinArgs* args, std::uint16_t* kind) {
   StringValue mask, value;
   bool is_text = true;
   std::int16_t option = mask_option::automatic;
-  if (ResultCode code = builtin_arg_text(args, 1, sv(""), &mask)) return code;
-  if (ResultCode code = builtin_arg_any(args, 2, sv(""), &value, &is_text)) return code;
+  // Neither the store nor an expression is touched here: the arguments are read where they are.
+  if (ResultCode code = builtin_arg_text_view(args, 1, sv(""), &mask)) return code;
+  if (ResultCode code = builtin_arg_any_view(args, 2, sv(""), &value, &is_text)) return code;
   if (ResultCode code = builtin_arg_integer(args, 3, mask_option::automatic, &option)) return code;
   value = builtin_display_text(value, is_text);
   return builtin_result_text(mark, format_mask(mask, value, static_cast<std::uint16_t>(option)), kind);

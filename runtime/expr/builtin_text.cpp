@@ -150,13 +150,36 @@ ResultCode builtin_text_parm(const BuiltinArgs* args, std::uint16_t* kind) {
   return builtin_result_text(mark, list_item(list, static_cast<char>(separator), static_cast<std::uint16_t>(item)), kind);
 }
 
+namespace {
+
+// The position of mode in kTrimModes, letters compared without case; 0 when it is none of them.
+std::uint16_t trim_mode_number(StringValue mode) {
+  std::uint16_t number = 1;
+  for (std::uint16_t start = 0, i = 0; i <= sizeof kTrimModes - 1; ++i) {
+    if (i < sizeof kTrimModes - 1 && kTrimModes[i] != ',') continue;
+    if (i - start == mode.length) {
+      std::uint16_t k = 0;
+      while (k < mode.length && ascii_upper(mode.pointer[k]) == kTrimModes[start + k]) ++k;
+      if (k == mode.length) return number;
+    }
+    start = static_cast<std::uint16_t>(i + 1);
+    ++number;
+  }
+  return 0;
+}
+
+}  // namespace
+
 ResultCode builtin_trim(const BuiltinArgs* args, std::uint16_t* kind) {
   StackMark mark = work_stack_mark();
   StringValue text, mode;
-  if (ResultCode code = display_arg(args, 1, &text)) return code;
-  if (ResultCode code = builtin_arg_text(args, 2, sv("BOTHTRIM"), &mode)) return code;
-  std::uint16_t number = list_find(sv(kTrimModes), ',', text_change_case(mode, text_case::upper));
-  switch (number) {
+  // Neither the store nor an expression is touched here: the arguments are read where they are.
+  bool is_text = true;
+  if (ResultCode code = builtin_arg_any_view(args, 1, sv(""), &text, &is_text)) return code;
+  text = builtin_display_text(text, is_text);
+  if (ResultCode code = string_value_code(text)) return code;
+  if (ResultCode code = builtin_arg_text_view(args, 2, sv("BOTHTRIM"), &mode)) return code;
+  switch (trim_mode_number(mode)) {
     case 1: return builtin_result_text(mark, text_trim(text, trim::left), kind);
     case 2: return builtin_result_text(mark, text_trim(text, trim::right), kind);
     case 3: return builtin_result_text(mark, text_trim(text, trim::both), kind);

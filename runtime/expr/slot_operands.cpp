@@ -63,11 +63,24 @@ const VariableRef& slot_variable(StringValue name, CompiledSlot* slot) {
   return slot->var;
 }
 
-ResultCode slot_variable_assign(StringValue name, CompiledSlot* slot, StringValue value) {
+namespace {
+
+// The target's reference, emptied when the variables' epoch changed.
+VariableRef* target_reference(CompiledSlot* slot) {
   const std::uint32_t epoch = variables_epoch();
   if (slot->var_epoch != epoch) {
     slot->var = VariableRef{0, 0, 0xFFFF};
     slot->var_epoch = epoch;
   }
-  return variable_assign_ref(name, &slot->var, value);
+  return &slot->var;
+}
+
+}  // namespace
+
+ResultCode slot_variable_assign(StringValue name, CompiledSlot* slot, StringValue value) {
+  return variable_assign_ref(name, target_reference(slot), value);
+}
+
+ResultCode slot_variable_store(StringValue name, CompiledSlot* slot, StringValue value) {
+  return variable_store_ref(name, target_reference(slot), value);
 }

@@ -22,3 +22,5 @@ ResultCode slot_text_literal(StringValue operand, CompiledSlot* slot);
 const VariableRef& slot_variable(StringValue name, CompiledSlot* slot);
 // variable_assign through the target's slot: the lookup is done once per epoch.
 ResultCode slot_variable_assign(StringValue name, CompiledSlot* slot, StringValue value);
+// variable_store_ref through the target's slot.
+ResultCode slot_variable_store(StringValue name, CompiledSlot* slot, StringValue value);

@@ -95,6 +95,7 @@ struct Compiler {
 struct StatementProgram {
   std::vector<ProgramStep> steps;
   CompiledSlot* target = nullptr;  // the assigned variable's slot, null without assignment
+  bool target_integer = false;     // it is an integer variable
   const char* base = nullptr;      // the start of the prepared text
   std::uint16_t next = 0;          // where the list goes on, from base
   std::uint16_t numbers = 0;       // steps that may give a number
@@ -208,6 +209,7 @@ bool compile_apply(Compiler* c, std::uint16_t number, CompileSide* left, const C
     // A value of the wrong kind is the scan's 128.
     if (right->kind != kKindUnknown && (right->kind == kKindText) != (step == StepKind::text_variable)) return false;
     c->program->target = left->slot;
+    c->program->target_integer = step == StepKind::integer_variable;
     c->assigned = true;
     left->kind = right->kind;
   } else {
@@ -278,8 +280,14 @@ struct Register {
 
 StringValue register_text(const Register& r) { return work_stack_entry(static_cast<StackMark>(r.mark + 1)); }
 
+// Whether the scan, holding up to numbers more 8-byte entries than the run, still has room for
+// what the run holds now.
+bool scan_fits(const StatementProgram* program) {
+  return work_stack_fits(program->numbers, 8u * program->numbers);
+}
+
 // A call step on the registers holding its given arguments; false to decline.
-bool run_call(const ProgramStep& step, Register* registers, int* count) {
+bool run_call(const StatementProgram* program, const ProgramStep& step, Register* registers, int* count) {
   const int missing = std::popcount(step.missing);
   const int given = step.argc - missing;
   Register* first = registers + *count - given;
@@ -310,6 +318,8 @@ bool run_call(const ProgramStep& step, Register* registers, int* count) {
   }
   args.evaluated = step.argc;
   args.values = values;
+  // The function runs above the numbers the scan may hold, so it has no more room than there.
+  if (work_stack_alloc_entries(program->numbers, 8) != 0) return false;
   const StackMark call_mark = work_stack_mark();
   std::uint16_t kind = 0;
   const ResultCode code = builtin_call_result(call_mark, step.entry->function(&args, &kind));
@@ -320,7 +330,7 @@ bool run_call(const ProgramStep& step, Register* registers, int* count) {
   if (kind == result_kind::text) {
     result.text = true;
     result.number = 0;
-    return string_value_code(work_stack_return(base, work_stack_top())) == 0;
+    return string_value_code(work_stack_return(base, work_stack_top())) == 0 && scan_fits(program);
   }
   const StringValue top = work_stack_top();
   if (kind != result_kind::number || top.length != 8) return false;
@@ -331,18 +341,19 @@ bool run_call(const ProgramStep& step, Register* registers, int* count) {
 }
 
 // An operator step on the top two registers; false to decline.
-bool run_binary(std::uint16_t number, Register* registers, int* count) {
+bool run_binary(const StatementProgram* program, std::uint16_t number, Register* registers, int* count) {
   const Register right = registers[--*count];
   Register& left = registers[*count - 1];
   if (!left.text && !right.text) return expression_apply_numbers(number, left.number, right.number, &left.number) == 0;
   if (!left.text || !right.text) return false;
+  // Joined in place or compared: the result takes the left one's place, nothing more at any time.
   if (expression_apply_texts(number, left.mark, register_text(left), work_stack_top()) != 0) return false;
   if (number != op::plus) {
     left.text = false;
     left.number = number_from_top();
     work_stack_release(left.mark);
   }
-  return true;
+  return scan_fits(program);
 }
 
 // The steps up to the value; false to decline.
@@ -358,7 +369,7 @@ bool run_steps(const StatementProgram* program, Register* registers, int* count)
         if (slot_number_value(expression_operand(&step.slot->token), step.slot, &r.number) != 0) return false;
         break;
       case StepKind::text:
-        if (slot_text_literal(expression_operand(&step.slot->token), step.slot) != 0) return false;
+        if (slot_text_literal(expression_operand(&step.slot->token), step.slot) != 0 || !scan_fits(program)) return false;
         r.text = true;
         break;
       case StepKind::integer_variable: {
@@ -373,20 +384,46 @@ bool run_steps(const StatementProgram* program, Register* registers, int* count)
       }
       case StepKind::text_variable: {
         const VariableRef& ref = slot_variable(expression_operand(&step.slot->token), step.slot);
-        if (work_stack_push(ref.index == 0xFFFF ? sv("") : text_variable_get(ref.index)) != 0) return false;
+        if (work_stack_push(ref.index == 0xFFFF ? sv("") : text_variable_get(ref.index)) != 0 || !scan_fits(program)) {
+          return false;
+        }
         r.text = true;
         break;
       }
       case StepKind::binary:
-        if (!run_binary(step.op, registers, count)) return false;
+        if (!run_binary(program, step.op, registers, count)) return false;
         continue;
       case StepKind::call:
-        if (!run_call(step, registers, count)) return false;
+        if (!run_call(program, step, registers, count)) return false;
         continue;
     }
     ++*count;
   }
   return *count == 1;
+}
+
+// The assignment of the value on top (the one entry above base), as the scan's assign does it
+// for a variable; its code, reported as the scan reports it.
+ResultCode run_assignment(CompiledSlot* slot, bool integer, StackMark base) {
+  const StringValue name = expression_operand(&slot->token);
+  const StringValue value = work_stack_top();
+  ResultCode code = 0;
+  if (work_stack_fits(integer ? 2 : 1, ((value.length + 3u) & ~3u) + (integer ? 8u : 0u))) {
+    // Room for the copies the scan makes, which leave the value where it is: stored only.
+    code = slot_variable_store(name, slot, value);
+    if (code == 0 && integer) {
+      const StackMark mark = work_stack_mark();
+      code = expression_push_as_integer(value);
+      if (code == 0) std::memcpy(const_cast<char*>(value.pointer), work_stack_top().pointer, 8);
+      work_stack_release(mark);
+    }
+  } else {
+    code = slot_variable_assign(name, slot, value);
+    if (code == 0 && integer) code = expression_push_as_integer(value);
+    if (code == 0 && string_value_code(work_stack_return(base, work_stack_top())) != 0) return rc::out_of_memory;
+  }
+  if (code >= 128) report_error(code, name, 1);
+  return code;
 }
 
 }  // namespace
@@ -419,19 +456,16 @@ std::size_t statement_program_bytes(const StatementProgram* program) {
 }
 
 bool statement_program_run(const StatementProgram* program, StringValue text, int depth_room, ProgramOutcome* outcome) {
-  if (program->depth > depth_room) return false;
+  if (program->depth > depth_room || !scan_fits(program)) return false;
   const StackMark base = work_stack_mark();
-  if (work_stack_alloc_entries(program->numbers, 8) != 0) return false;
   Register registers[kMaxRegisters];
   int count = 0;
   bool ok = run_steps(program, registers, &count);
   const Register value = registers[0];
-  const CompiledSlot* target = program->target;
+  CompiledSlot* target = program->target;
   if (ok && target && ((target->token.kind & operand::text) != 0) != value.text) ok = false;
   // The value as the one entry above the caller's mark, where the scan holds it.
-  if (ok && value.text) {
-    ok = string_value_code(work_stack_return(base, work_stack_top())) == 0;
-  } else if (ok) {
+  if (ok && !value.text) {
     work_stack_release(base);
     ok = number_push(value.number) == 0;
   }
@@ -439,22 +473,8 @@ bool statement_program_run(const StatementProgram* program, StringValue text, in
     work_stack_release(base);
     return false;
   }
-  outcome->code = 0;
+  outcome->code = target ? run_assignment(target, program->target_integer, base) : 0;
   outcome->text = value.text;
   outcome->next = static_cast<std::uint16_t>(program->next - (text.pointer - program->base));
-  if (!target) return true;
-  // The assignment, as the scan's assign does it for a variable.
-  CompiledSlot* slot = program->target;
-  const StringValue name = expression_operand(&slot->token);
-  const StringValue stored = work_stack_top();
-  ResultCode code = slot_variable_assign(name, slot, stored);
-  const std::uint16_t name_kind = slot->var.index != 0xFFFF ? slot->var.kind : variable_kind(name);
-  if (code == 0 && name_kind == var_kind::integer) code = expression_push_as_integer(stored);
-  if (code != 0) {
-    if (code >= 128) report_error(code, name, 1);
-    outcome->code = code;
-  } else if (string_value_code(work_stack_return(base, work_stack_top())) != 0) {
-    outcome->code = rc::out_of_memory;
-  }
   return true;
 }

@@ -209,6 +209,19 @@ ResultCode variable_assign(StringValue name, StringValue value) {
   return variable_assign_ref(name, &ref, value);
 }
 
+ResultCode variable_store_ref(StringValue name, VariableRef* known, StringValue value) {
+  if (known->index == 0xFFFF) *known = variable_lookup(name);
+  VariableRef& ref = *known;
+  if (ref.kind != var_kind::integer && ref.kind != var_kind::number && ref.kind != var_kind::text) {
+    return record_error(1, origin::var_assign, rc::syntax_error, rc::syntax_error);
+  }
+  if (ref.index == 0xFFFF) ref.index = variable_create(name, ref.kind);
+  if (ref.index == 0xFFFF) return record_error(1, origin::var_assign, rc::var_name_error, rc::var_name_error);
+  const ResultCode code = store_value(ref, value);
+  if (code != 0) return record_error(1, origin::var_assign, code, code);
+  return 0;
+}
+
 ResultCode variable_assign_ref(StringValue name, VariableRef* known, StringValue value) {
   const ResultCode value_code = string_value_code(value);
   if (value_code != 0) return record_error(1, origin::var_assign, value_code, value_code);
@@ -228,18 +241,11 @@ ResultCode variable_assign_ref(StringValue name, VariableRef* known, StringValue
       work_stack_release(mark);
     }
   }
-  if (known->index == 0xFFFF) *known = variable_lookup(name);
-  VariableRef& ref = *known;
-  if (ref.kind != var_kind::integer && ref.kind != var_kind::number && ref.kind != var_kind::text) {
-    return record_error(1, origin::var_assign, rc::syntax_error, rc::syntax_error);
-  }
-  if (ref.index == 0xFFFF) ref.index = variable_create(name, ref.kind);
-  if (ref.index == 0xFFFF) return record_error(1, origin::var_assign, rc::var_name_error, rc::var_name_error);
-  const ResultCode code = store_value(ref, value);
-  if (code != 0) {
+  if (const ResultCode code = variable_store_ref(name, known, value)) {
     work_stack_release(mark);
-    return record_error(1, origin::var_assign, code, code);
+    return code;
   }
+  const VariableRef& ref = *known;
   // A text value that came from the store itself has moved: hand back the stored copy.
   const char* store = static_cast<const char*>(env_block());
   const bool from_store = store && value.pointer >= store && value.pointer < store + env::block_size;

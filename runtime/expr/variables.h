@@ -48,6 +48,10 @@ ResultCode variable_assign(StringValue name, StringValue value);
 // for the name in the current variables_epoch(), or has index 0xFFFF to be looked up (and filled in,
 // a created variable's index too).
 ResultCode variable_assign_ref(StringValue name, VariableRef* ref, StringValue value);
+// The store of variable_assign_ref for a name the resolver does not answer (not starting with
+// "_"), leaving the work stack as it was: the variable created when new and the value stored;
+// 0 or the code, recorded as variable_assign_ref records it.
+ResultCode variable_store_ref(StringValue name, VariableRef* ref, StringValue value);
 // Pushes the variable's value in internal form (0 or the empty text when absent); 0 or a code.
 ResultCode variable_read(StringValue name);
 // variable_read, returning the pushed value (or {null, code}).
