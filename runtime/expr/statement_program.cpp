@@ -22,11 +22,12 @@
 // statement itself. A run declines on whatever it does not reproduce: any error or informational
 // code of a step, operand kinds the operator or the assignment refuses, and a built-in's number
 // result that is not 8 bytes. What is left is room:
-// - The work stack: texts are pushed as the scan pushes them; numbers live in registers. Before
-//   the first step the run reserves one 8-byte entry for every step that may give a number (the
-//   most the scan could hold at once), so at every point it takes at least the entries and bytes
-//   the scan takes, and a built-in runs with no more room than under the scan. Whatever fails
-//   for room in the scan therefore fails here first, and the run declines.
+// - The work stack: the scan pushes every value it computes; a run keeps numbers, literals and
+//   variables' texts in registers and pushes only what it must (a built-in's result, a joined
+//   text). It counts what the scan would hold beyond what it holds itself, checks that every
+//   push of the scan would fit on top of that, and runs a built-in above entries of that size,
+//   so the function has no more room than under the scan. Whatever fails for room in the scan
+//   therefore fails here first, and the run declines.
 // - The environment store: a direct call keeps its argument values aside while the store stays
 //   clear of its limits; the run checks that room for everything it holds before each call and
 //   declines otherwise.
@@ -98,7 +99,6 @@ struct StatementProgram {
   bool target_integer = false;     // it is an integer variable
   const char* base = nullptr;      // the start of the prepared text
   std::uint16_t next = 0;          // where the list goes on, from base
-  std::uint16_t numbers = 0;       // steps that may give a number
   std::uint16_t depth = 0;         // nesting levels the scan takes below the statement's list
   int max_registers = 0;
 };
@@ -111,7 +111,6 @@ bool compile_single(Compiler* c, StringValue text, int depth, int* kind);
 bool emit(Compiler* c, ProgramStep step, int register_change) {
   StatementProgram* p = c->program;
   if (p->steps.size() >= kMaxSteps) return false;
-  if (step.kind != StepKind::text && step.kind != StepKind::text_variable) ++p->numbers;
   c->registers += register_change;
   if (c->registers > p->max_registers) p->max_registers = c->registers;
   p->steps.push_back(step);
@@ -272,22 +271,48 @@ bool compile_single(Compiler* c, StringValue text, int depth, int* kind) {
   return true;
 }
 
+// A value of a run. A text is either an entry of the work stack (the one above mark) or a view
+// of bytes that stay in place while the statement computes (a literal kept by its slot, a
+// variable's value in the store, which nothing before the assignment writes).
 struct Register {
   std::int64_t number;
-  StackMark mark;  // the work-stack mark before the value; a text is the entry above it
+  StringValue view;  // a text not on the stack; null pointer: an entry or a number
+  StackMark mark;    // the work-stack mark before the value
   bool text;
 };
 
-StringValue register_text(const Register& r) { return work_stack_entry(static_cast<StackMark>(r.mark + 1)); }
+StringValue register_text(const Register& r) {
+  return r.view.pointer ? r.view : work_stack_entry(static_cast<StackMark>(r.mark + 1));
+}
 
-// Whether the scan, holding up to numbers more 8-byte entries than the run, still has room for
-// what the run holds now.
-bool scan_fits(const StatementProgram* program) {
-  return work_stack_fits(program->numbers, 8u * program->numbers);
+constexpr std::uint32_t round4(std::uint32_t n) { return (n + 3u) & ~3u; }
+
+// What the scan holds on the work stack beyond what the run holds: an entry for every number and
+// every view the run holds in its registers instead.
+struct Extra {
+  std::uint32_t entries;
+  std::uint32_t bytes;
+};
+
+std::uint32_t extra_bytes(const Register& r) { return r.text ? round4(r.view.length) : 8u; }
+bool held_aside(const Register& r) { return !r.text || r.view.pointer; }
+
+// Takes a register the scan would have pushed: true when that push fits the scan's stack.
+bool take(Extra* extra, const Register& r) {
+  if (!held_aside(r)) return true;
+  extra->entries += 1;
+  extra->bytes += extra_bytes(r);
+  return work_stack_fits(extra->entries, extra->bytes);
+}
+
+void give_back(Extra* extra, const Register& r) {
+  if (!held_aside(r)) return;
+  extra->entries -= 1;
+  extra->bytes -= extra_bytes(r);
 }
 
 // A call step on the registers holding its given arguments; false to decline.
-bool run_call(const StatementProgram* program, const ProgramStep& step, Register* registers, int* count) {
+bool run_call(const ProgramStep& step, Register* registers, int* count, Extra* extra) {
   const int missing = std::popcount(step.missing);
   const int given = step.argc - missing;
   Register* first = registers + *count - given;
@@ -307,6 +332,7 @@ bool run_call(const StatementProgram* program, const ProgramStep& step, Register
       continue;
     }
     const Register& r = first[g++];
+    give_back(extra, r);  // a direct call keeps its arguments off the stack
     if (r.text) {
       values[i] = register_text(r);
       args.kinds[i] = arg_kind::text;
@@ -318,8 +344,13 @@ bool run_call(const StatementProgram* program, const ProgramStep& step, Register
   }
   args.evaluated = step.argc;
   args.values = values;
-  // The function runs above the numbers the scan may hold, so it has no more room than there.
-  if (work_stack_alloc_entries(program->numbers, 8) != 0) return false;
+  // The function runs above what the scan holds in entries of its own, so it has no more room
+  // than there.
+  if (extra->entries) {
+    for (int i = 0; i < *count - given; ++i) {
+      if (held_aside(registers[i]) && work_stack_alloc(static_cast<std::uint16_t>(extra_bytes(registers[i])), 0xFF) != 0) return false;
+    }
+  }
   const StackMark call_mark = work_stack_mark();
   std::uint16_t kind = 0;
   const ResultCode code = builtin_call_result(call_mark, step.entry->function(&args, &kind));
@@ -327,51 +358,84 @@ bool run_call(const StatementProgram* program, const ProgramStep& step, Register
   *count -= given;
   Register& result = registers[(*count)++];
   result.mark = base;
+  result.view = StringValue{nullptr, 0};
   if (kind == result_kind::text) {
     result.text = true;
     result.number = 0;
-    return string_value_code(work_stack_return(base, work_stack_top())) == 0 && scan_fits(program);
+    return call_mark == base || string_value_code(work_stack_return(base, work_stack_top())) == 0;
   }
   const StringValue top = work_stack_top();
   if (kind != result_kind::number || top.length != 8) return false;
   result.text = false;
   result.number = number_from_value(top);
   work_stack_release(base);
+  return take(extra, result);
+}
+
+// Puts a text register on the stack as the entry above its mark would be; false when it does not fit.
+bool push_text(Register* r) {
+  if (!r->view.pointer) return true;
+  if (work_stack_push(r->view) != 0) return false;
+  r->view = StringValue{nullptr, 0};
   return true;
 }
 
 // An operator step on the top two registers; false to decline.
-bool run_binary(const StatementProgram* program, std::uint16_t number, Register* registers, int* count) {
-  const Register right = registers[--*count];
+bool run_binary(std::uint16_t number, Register* registers, int* count, Extra* extra) {
+  Register right = registers[--*count];
   Register& left = registers[*count - 1];
-  if (!left.text && !right.text) return expression_apply_numbers(number, left.number, right.number, &left.number) == 0;
+  give_back(extra, right);
+  give_back(extra, left);
+  if (!left.text && !right.text) {
+    if (expression_apply_numbers(number, left.number, right.number, &left.number) != 0) return false;
+    return take(extra, left);
+  }
   if (!left.text || !right.text) return false;
+  // Both as entries on top, in order (a right entry under a left view is pushed again above it).
+  StackMark at = left.mark;
+  if (left.view.pointer) {
+    at = work_stack_mark();
+    if (!push_text(&left)) return false;
+    if (!right.view.pointer) right.view = work_stack_entry(static_cast<StackMark>(right.mark + 1));
+  }
+  if (!push_text(&right)) return false;
   // Joined in place or compared: the result takes the left one's place, nothing more at any time.
-  if (expression_apply_texts(number, left.mark, register_text(left), work_stack_top()) != 0) return false;
+  if (expression_apply_texts(number, at, register_text(Register{0, {nullptr, 0}, at, true}), work_stack_top()) != 0) {
+    return false;
+  }
   if (number != op::plus) {
     left.text = false;
     left.number = number_from_top();
     work_stack_release(left.mark);
+    return take(extra, left);
   }
-  return scan_fits(program);
+  if (at != left.mark && string_value_code(work_stack_return(left.mark, work_stack_top())) != 0) return false;
+  return work_stack_fits(extra->entries, extra->bytes);
 }
 
 // The steps up to the value; false to decline.
-bool run_steps(const StatementProgram* program, Register* registers, int* count) {
+bool run_steps(const StatementProgram* program, Register* registers, int* count, Extra* extra) {
   for (const ProgramStep& step : program->steps) {
     Register& r = registers[*count];
     r.mark = work_stack_mark();
     r.text = false;
     r.number = 0;
+    r.view = StringValue{nullptr, 0};
     switch (step.kind) {
       case StepKind::zero: break;
       case StepKind::number:
         if (slot_number_value(expression_operand(&step.slot->token), step.slot, &r.number) != 0) return false;
         break;
-      case StepKind::text:
-        if (slot_text_literal(expression_operand(&step.slot->token), step.slot) != 0 || !scan_fits(program)) return false;
+      case StepKind::text: {
+        CompiledSlot* slot = step.slot;
+        if (!slot->literal_known) {
+          if (slot_text_literal(expression_operand(&slot->token), slot) != 0) return false;
+          work_stack_release(r.mark);
+        }
+        r.view = string_value_make(slot->literal.data(), static_cast<std::uint16_t>(slot->literal.size()));
         r.text = true;
         break;
+      }
       case StepKind::integer_variable: {
         const VariableRef& ref = slot_variable(expression_operand(&step.slot->token), step.slot);
         r.number = number_scale(ref.index == 0xFFFF ? 0 : state_word_get(ref.index), number_precision());
@@ -384,19 +448,19 @@ bool run_steps(const StatementProgram* program, Register* registers, int* count)
       }
       case StepKind::text_variable: {
         const VariableRef& ref = slot_variable(expression_operand(&step.slot->token), step.slot);
-        if (work_stack_push(ref.index == 0xFFFF ? sv("") : text_variable_get(ref.index)) != 0 || !scan_fits(program)) {
-          return false;
-        }
+        r.view = ref.index == 0xFFFF ? sv("") : text_variable_get(ref.index);
+        if (!r.view.pointer) return false;
         r.text = true;
         break;
       }
       case StepKind::binary:
-        if (!run_binary(program, step.op, registers, count)) return false;
+        if (!run_binary(step.op, registers, count, extra)) return false;
         continue;
       case StepKind::call:
-        if (!run_call(program, step, registers, count)) return false;
+        if (!run_call(step, registers, count, extra)) return false;
         continue;
     }
+    if (!take(extra, r)) return false;
     ++*count;
   }
   return *count == 1;
@@ -408,7 +472,7 @@ ResultCode run_assignment(CompiledSlot* slot, bool integer, StackMark base) {
   const StringValue name = expression_operand(&slot->token);
   const StringValue value = work_stack_top();
   ResultCode code = 0;
-  if (work_stack_fits(integer ? 2 : 1, ((value.length + 3u) & ~3u) + (integer ? 8u : 0u))) {
+  if (work_stack_fits(integer ? 2 : 1, round4(value.length) + (integer ? 8u : 0u))) {
     // Room for the copies the scan makes, which leave the value where it is: stored only.
     code = slot_variable_store(name, slot, value);
     if (code == 0 && integer) {
@@ -456,18 +520,21 @@ std::size_t statement_program_bytes(const StatementProgram* program) {
 }
 
 bool statement_program_run(const StatementProgram* program, StringValue text, int depth_room, ProgramOutcome* outcome) {
-  if (program->depth > depth_room || !scan_fits(program)) return false;
+  if (program->depth > depth_room) return false;
   const StackMark base = work_stack_mark();
   Register registers[kMaxRegisters];
   int count = 0;
-  bool ok = run_steps(program, registers, &count);
-  const Register value = registers[0];
+  Extra extra{0, 0};
+  bool ok = run_steps(program, registers, &count, &extra);
+  Register value = registers[0];
   CompiledSlot* target = program->target;
   if (ok && target && ((target->token.kind & operand::text) != 0) != value.text) ok = false;
   // The value as the one entry above the caller's mark, where the scan holds it.
   if (ok && !value.text) {
     work_stack_release(base);
     ok = number_push(value.number) == 0;
+  } else if (ok) {
+    ok = push_text(&value);
   }
   if (!ok) {
     work_stack_release(base);
