@@ -1,6 +1,7 @@
 // Built-in functions on texts and lists: FN#SLEN, FN#PARM, FN$CHNG, FN$CHRS, FN$MIDS,
 // FN$PARM, FN$TRIM, ENVELOP$, EXP$, MACRO$.
 #include <cstdio>
+#include <string_view>
 
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/number_text.h"
@@ -15,7 +16,7 @@
 namespace {
 
 const char kChangeKeywords[] = "UCASE,LCASE,CLEAN,FILTER";
-const char kTrimModes[] = "LEFTTRIM,RIGHTRIM,BOTHTRIM,FIT";
+constexpr std::string_view kTrimModes[] = {"LEFTTRIM", "RIGHTRIM", "BOTHTRIM", "FIT"};
 constexpr std::uint16_t kMacroEvaluate = 8;
 
 // Argument n with its kind; numbers as their display text.
@@ -152,18 +153,14 @@ ResultCode builtin_text_parm(const BuiltinArgs* args, std::uint16_t* kind) {
 
 namespace {
 
-// The position of mode in kTrimModes, letters compared without case; 0 when it is none of them.
+// The position of mode among the trim modes, letters compared without case; 0 when it is none.
 std::uint16_t trim_mode_number(StringValue mode) {
-  std::uint16_t number = 1;
-  for (std::uint16_t start = 0, i = 0; i <= sizeof kTrimModes - 1; ++i) {
-    if (i < sizeof kTrimModes - 1 && kTrimModes[i] != ',') continue;
-    if (i - start == mode.length) {
-      std::uint16_t k = 0;
-      while (k < mode.length && ascii_upper(mode.pointer[k]) == kTrimModes[start + k]) ++k;
-      if (k == mode.length) return number;
-    }
-    start = static_cast<std::uint16_t>(i + 1);
-    ++number;
+  for (std::uint16_t n = 0; n < sizeof kTrimModes / sizeof kTrimModes[0]; ++n) {
+    const std::string_view name = kTrimModes[n];
+    if (name.size() != mode.length) continue;
+    std::uint16_t k = 0;
+    while (k < mode.length && ascii_upper(mode.pointer[k]) == name[k]) ++k;
+    if (k == mode.length) return static_cast<std::uint16_t>(n + 1);
   }
   return 0;
 }

@@ -120,7 +120,8 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
   // The fraction may be padded up to the mask's length.
   std::uint32_t scratch = 2u * value.length + mask.length + 2u;
   if (scratch > 0xFFFF) return work_stack_return(mark, string_value_error(rc::string_too_long));
-  ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(scratch), 0);
+  // Every digit place is written before it is read: the space needs no clearing.
+  ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(scratch), 0xFF);
   if (code) return string_value_error(code);
   char* space = const_cast<char*>(work_stack_top().pointer);
   Digits d{space + 1, 0, space + value.length + 2, 0, false, false};
