@@ -115,20 +115,6 @@ ResultCode work_stack_alloc(std::uint16_t n, std::uint8_t fill) {
   return 0;
 }
 
-ResultCode work_stack_alloc_entries(std::uint16_t count, std::uint16_t n) {
-  if (count == 0) return 0;
-  if (!g_stack.entries || static_cast<std::uint32_t>(g_stack.top) + count >= g_stack.capacity) return rc::out_of_memory;
-  // As count single allocations: each leaves more than round4(n) bytes behind the one before.
-  const std::uint64_t bytes = static_cast<std::uint64_t>(round4(n)) * count;
-  if (static_cast<std::uint64_t>(g_stack.end - g_stack.free_pointer) <= bytes) return rc::out_of_memory;
-  for (std::uint16_t i = 0; i < count; ++i) {
-    ++g_stack.top;
-    g_stack.entries[g_stack.top] = StringValue{g_stack.free_pointer, n};
-    g_stack.free_pointer += round4(n);
-  }
-  return 0;
-}
-
 bool work_stack_fits(std::uint32_t entries, std::uint32_t bytes) {
   if (!g_stack.entries) return false;
   if (entries && static_cast<std::uint32_t>(g_stack.top) + entries >= g_stack.capacity) return false;

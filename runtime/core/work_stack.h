@@ -17,8 +17,6 @@ StackMark work_stack_mark();
 StackMark work_stack_release(StackMark mark);
 // Reserves n bytes as a new top entry; fill 0xFF leaves them, any other value fills. 0 or 145.
 ResultCode work_stack_alloc(std::uint16_t n, std::uint8_t fill);
-// Reserves count new top entries of n bytes each (uninitialised), all or none; 0 or 145.
-ResultCode work_stack_alloc_entries(std::uint16_t count, std::uint16_t n);
 // Whether entries more entries of bytes bytes in all (each entry's size rounded up to 4) would
 // fit now, as that many allocations in a row would.
 bool work_stack_fits(std::uint32_t entries, std::uint32_t bytes);

@@ -113,7 +113,18 @@ ResultCode expression_apply_numbers(std::uint16_t number, std::int64_t a, std::i
   // The 16-bit scale is 0 from _PRECIS 16 on; the integer part then counts as 0.
   auto whole = [s](std::int64_t v) -> std::int64_t { return s == 0 ? 0 : v / s; };
   switch (number) {
-    case op::multiply: return narrow(wide_rounded_divide(wa * wb, ws), result);
+    case op::multiply: {
+      // A product within 64 bits is divided there, rounding as wide_rounded_divide does.
+      std::int64_t product = 0;
+      if (s > 0 && !__builtin_mul_overflow(a, b, &product)) {
+        std::int64_t q = product / s;
+        const std::int64_t r = product % s;
+        if (s / 2 > 0 && (r < 0 ? -r : r) >= s / 2) q += product < 0 ? -1 : 1;
+        *result = q;
+        return 0;
+      }
+      return narrow(wide_rounded_divide(wa * wb, ws), result);
+    }
     case op::divide: return narrow(b == 0 ? 0 : wide_rounded_divide(wa * ws, wb), result);
     case op::percent: return narrow(wide_rounded_divide(wide_rounded_divide(wa * wb, 100), ws), result);
     case op::less_percent: return narrow(wa - wide_rounded_divide(wide_rounded_divide(wa * wb, 100), ws), result);
