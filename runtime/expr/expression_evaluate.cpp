@@ -370,9 +370,11 @@ ResultCode climb(std::uint16_t min_precedence, Side* left, ExpressionToken* inco
 
 // Runs the statement at position through its compiled program (compiled at its first run):
 // true with the statement's value, or with the code of its assignment, as the scan would have
-// left them; false when there is no program or it declined, and the caller scans.
+// left them, and *follower the slot of the statement behind it (null at the end); false when
+// there is no program or it declined, and the caller scans.
 bool run_program(CompiledSlot* slot, StringValue text, std::uint16_t position, ExpressionToken* token, Side* side,
-                 ResultCode* code) {
+                 ResultCode* code, CompiledSlot** follower) {
+  *follower = nullptr;
   if (!slot) return false;
   if (slot->program_state == 0) {
     slot->program_state = 2;
@@ -392,6 +394,7 @@ bool run_program(CompiledSlot* slot, StringValue text, std::uint16_t position, E
   side->code = 0;
   token->next = outcome.next;
   *code = outcome.code;
+  *follower = statement_program_follower(slot->program, text);
   return true;
 }
 
@@ -404,14 +407,17 @@ ResultCode evaluate_statements(StringValue text, bool top_level, bool* is_text) 
   bool last_text = false;
   ResultCode last_code = 0;
   const std::uint16_t length = text.pointer ? text.length : 0;
+  CompiledSlot* follower = nullptr;  // the next statement's slot, as the last program knew it
   while (position < length) {
     work_stack_release(mark);
     const std::uint16_t start = position;
     ExpressionToken token;
-    CompiledSlot* slot = statement_cache_scan(text, position, &token);
+    const bool known = follower && follower->program_state == 1;
+    CompiledSlot* slot = known ? follower : statement_cache_scan(text, position, &token);
     Side side;
     ResultCode code = 0;
-    if (!run_program(slot, text, position, &token, &side, &code)) {
+    if (!run_program(slot, text, position, &token, &side, &code, &follower)) {
+      if (known) slot = statement_cache_scan(text, position, &token);
       code = evaluate_operand(&token, &side, slot);
       if (code < 128) code = climb(0, &side, &token);
       if (code < 128 && side.target) code = report_operand(rc::syntax_error, &side.token);

@@ -74,6 +74,10 @@ struct Cache {
   std::size_t bytes = 0;
   std::uint64_t clock = 0;
   CompiledStatement* current = nullptr;
+  // The statement found last and the address its text was found at: a text handed again from
+  // the same place is compared with it byte for byte before the table is searched.
+  CompiledStatement* last = nullptr;
+  const char* last_text = nullptr;
   StatementCacheStats stats{};
 };
 
@@ -96,6 +100,7 @@ std::uint64_t text_hash(const char* p, std::size_t n) {
 }
 
 void table_rebuild() {
+  g_cache.last = nullptr;
   for (CompiledStatement*& slot : g_cache.table) slot = nullptr;
   for (const auto& entry : g_cache.entries) {
     std::size_t i = entry->hash & (kTableSize - 1);
@@ -117,6 +122,7 @@ CompiledStatement* table_find(std::uint64_t hash, StringValue text) {
 
 // Takes entry i out of the table; a pinned one waits in `unlinked` for its last release.
 void remove_entry(std::size_t i) {
+  if (g_cache.last == g_cache.entries[i].get()) g_cache.last = nullptr;
   std::unique_ptr<CompiledStatement> entry = std::move(g_cache.entries[i]);
   g_cache.entries.erase(g_cache.entries.begin() + static_cast<std::ptrdiff_t>(i));
   g_cache.bytes -= entry->bytes;
@@ -171,8 +177,11 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
   // Statements grown beyond the bound since the last look give way first (before the lookup, so
   // that the statement found is not the one evicted).
   if (g_cache.bytes > kMaxBytes) make_room(0);
-  const std::uint64_t hash = text_hash(text.pointer, text.length);
-  CompiledStatement* entry = table_find(hash, text);
+  CompiledStatement* entry = g_cache.last;
+  if (!entry || g_cache.last_text != text.pointer || entry->raw.size() != text.length ||
+      std::memcmp(entry->raw.data(), text.pointer, text.length) != 0) {
+    entry = table_find(text_hash(text.pointer, text.length), text);
+  }
   if (entry) {
     ++g_cache.stats.hits;
   } else {
@@ -186,6 +195,7 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
       ++g_cache.stats.uncached;
       return nullptr;
     }
+    const std::uint64_t hash = text_hash(text.pointer, text.length);
     auto made = std::make_unique<CompiledStatement>();
     made->hash = hash;
     made->raw.assign(text.pointer, text.length);
@@ -208,6 +218,8 @@ CompiledStatement* statement_cache_acquire(StringValue text) {
   }
   entry->last_use = ++g_cache.clock;
   ++entry->pins;
+  g_cache.last = entry;
+  g_cache.last_text = text.pointer;
   return entry;
 }
 

@@ -97,6 +97,8 @@ struct StatementProgram {
   std::vector<ProgramStep> steps;
   CompiledSlot* target = nullptr;  // the assigned variable's slot, null without assignment
   bool target_integer = false;     // it is an integer variable
+  bool follower_known = false;     // follower was looked for
+  CompiledSlot* follower = nullptr;  // the next statement's slot (statement_program_follower)
   const char* base = nullptr;      // the start of the prepared text
   std::uint16_t next = 0;          // where the list goes on, from base
   std::uint16_t depth = 0;         // nesting levels the scan takes below the statement's list
@@ -514,6 +516,18 @@ StatementProgram* statement_program_compile(StringValue text, std::uint16_t posi
 }
 
 void statement_program_free(StatementProgram* program) { delete program; }
+
+CompiledSlot* statement_program_follower(StatementProgram* program, StringValue text) {
+  if (!program->follower_known) {
+    const std::size_t next = program->next - static_cast<std::size_t>(text.pointer - program->base);
+    if (next < text.length) {
+      ExpressionToken token;
+      program->follower = statement_cache_scan(text, static_cast<std::uint16_t>(next), &token);
+    }
+    program->follower_known = true;
+  }
+  return program->follower;
+}
 
 std::size_t statement_program_bytes(const StatementProgram* program) {
   return sizeof(StatementProgram) + program->steps.capacity() * sizeof(ProgramStep);

@@ -19,6 +19,9 @@
 // evaluates nothing.
 StatementProgram* statement_program_compile(StringValue text, std::uint16_t position);
 void statement_program_free(StatementProgram* program);
+// The slot of the statement behind the one program was compiled for in text (null when the list
+// ends there), scanned once and kept.
+CompiledSlot* statement_program_follower(StatementProgram* program, StringValue text);
 std::size_t statement_program_bytes(const StatementProgram* program);
 
 // What a run that did not decline left.
