@@ -120,7 +120,7 @@ bool number_text_fits(StringValue text) {
   return true;
 }
 
-StringValue number_format(std::int64_t n, std::int16_t decimals) {
+std::uint32_t number_format_to(char* out, std::uint32_t room, std::int64_t n, std::int16_t decimals) {
   std::uint32_t c = decimals > 0 ? static_cast<std::uint32_t>(decimals) : 0;
   char buffer[24];
   std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
@@ -138,6 +138,18 @@ StringValue number_format(std::int64_t n, std::int16_t decimals) {
   }
 
   std::uint32_t length = (n < 0 ? 1u : 0u) + count + (c > 0 ? 1u : 0u);
+  if (length > room) return length;
+  if (n < 0) *out++ = '-';
+  for (std::uint32_t j = 0; j < count; ++j) {
+    if (c > 0 && j == count - c) *out++ = '.';
+    *out++ = digit(j);
+  }
+  return length;
+}
+
+StringValue number_format(std::int64_t n, std::int16_t decimals) {
+  char text[64];
+  const std::uint32_t length = number_format_to(text, sizeof text, n, decimals);
   StackMark mark = work_stack_mark();
   if (length > 0xFFFF || work_stack_alloc(static_cast<std::uint16_t>(length), 0xFF)) {
     work_stack_release(mark);
@@ -145,10 +157,10 @@ StringValue number_format(std::int64_t n, std::int16_t decimals) {
   }
   StringValue result = work_stack_top();
   char* out = const_cast<char*>(result.pointer);
-  if (n < 0) *out++ = '-';
-  for (std::uint32_t j = 0; j < count; ++j) {
-    if (c > 0 && j == count - c) *out++ = '.';
-    *out++ = digit(j);
+  if (length <= sizeof text) {
+    if (length) std::memcpy(out, text, length);
+  } else {
+    number_format_to(out, length, n, decimals);
   }
   return result;
 }

@@ -11,6 +11,8 @@ std::int64_t number_parse(StringValue text);
 bool number_text_fits(StringValue text);
 // New work-stack text of n with c decimals, trailing decimal zeros dropped (1250, 2 = «12.5»; 0, 2 = «»).
 StringValue number_format(std::int64_t n, std::int16_t decimals);
+// The text of number_format written into out when it fits its room bytes; its length either way.
+std::uint32_t number_format_to(char* out, std::uint32_t room, std::int64_t n, std::int16_t decimals);
 // number_format of the top of the stack with p decimals.
 StringValue number_to_text();
 // New text of i in radix 2..36 (digits 0-9 then A-Z), "-" for negatives; 163 for another radix.

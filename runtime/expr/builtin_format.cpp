@@ -91,7 +91,14 @@ ResultCode builtin_mask(const BuiltinArgs* args, std::uint16_t* kind) {
   if (ResultCode code = builtin_arg_text_view(args, 1, sv(""), &mask)) return code;
   if (ResultCode code = builtin_arg_any_view(args, 2, sv(""), &value, &is_text)) return code;
   if (ResultCode code = builtin_arg_integer(args, 3, mask_option::automatic, &option)) return code;
-  value = builtin_display_text(value, is_text);
+  // A number's display text is formed aside when it is short, so the result is the first entry.
+  char shown[48];
+  const std::uint32_t length = is_text ? 0 : number_format_to(shown, sizeof shown, number_from_value(value), number_precision());
+  if (!is_text && string_value_code(value) == 0 && length <= sizeof shown) {
+    value = string_value_make(shown, static_cast<std::uint16_t>(length));
+  } else {
+    value = builtin_display_text(value, is_text);
+  }
   return builtin_result_text(mark, format_mask(mask, value, static_cast<std::uint16_t>(option)), kind);
 }
 

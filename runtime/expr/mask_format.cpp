@@ -120,8 +120,19 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
   // The fraction may be padded up to the mask's length.
   std::uint32_t scratch = 2u * value.length + mask.length + 2u;
   if (scratch > 0xFFFF) return work_stack_return(mark, string_value_error(rc::string_too_long));
+  // The result is written into a copy of the mask that is the first entry above mark (a mask
+  // with variable decimals is one already), the digits into space above it.
+  ResultCode code = 0;
+  char* out = nullptr;
+  if (work_stack_mark() == mark + 1 && work_stack_top().pointer == mask.pointer) {
+    out = const_cast<char*>(mask.pointer);
+  } else {
+    out = scratch_copy(mask, &code);
+    if (!out) return string_value_error(code);
+  }
+  const StackMark result_mark = work_stack_mark();
   // Every digit place is written before it is read: the space needs no clearing.
-  ResultCode code = work_stack_alloc(static_cast<std::uint16_t>(scratch), 0xFF);
+  code = work_stack_alloc(static_cast<std::uint16_t>(scratch), 0xFF);
   if (code) return string_value_error(code);
   char* space = const_cast<char*>(work_stack_top().pointer);
   Digits d{space + 1, 0, space + value.length + 2, 0, false, false};
@@ -138,8 +149,6 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
       d.integer[d.integer_count++] = c;
   }
 
-  char* out = scratch_copy(mask, &code);
-  if (!out) return string_value_error(code);
   std::uint16_t start = 0xFFFF, end = 0;  // the numeric part: [start, end]
   for (std::uint16_t i = 0; i < mask.length; ++i) {
     if (!is_number_placeholder(out[i])) continue;
@@ -220,7 +229,9 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
     leftmost = nearest_place;
   }
   if (d.negative && d.any && leftmost > start) out[leftmost - 1] = '-';
-  return work_stack_return(mark, StringValue{out, mask.length});
+  if (result_mark != mark + 1) return work_stack_return(mark, StringValue{out, mask.length});
+  work_stack_release(result_mark);
+  return work_stack_top();
 }
 
 }  // namespace
