@@ -87,9 +87,16 @@ ResultCode builtin_arg_any(const BuiltinArgs* args, std::uint16_t n, StringValue
 
 ResultCode builtin_arg_text_view(const BuiltinArgs* args, std::uint16_t n, StringValue fallback, StringValue* out) {
   *out = fallback;
-  if (!builtin_arg_present(args, n)) return 0;
-  if (kind_of(args, n) == arg_kind::number) return rc::incompatible_types;
-  *out = stored(args, n);
+  const std::uint8_t kind = kind_of(args, n);
+  if (kind == arg_kind::missing) return 0;
+  if (kind == arg_kind::raw) {
+    if (builtin_arg_present(args, n)) *out = stored(args, n);
+    return 0;
+  }
+  const StringValue value = stored(args, n);
+  if (is_missing_value(value)) return 0;
+  if (kind == arg_kind::number) return rc::incompatible_types;
+  *out = value;
   return 0;
 }
 
@@ -97,9 +104,18 @@ ResultCode builtin_arg_any_view(const BuiltinArgs* args, std::uint16_t n, String
                                 bool* is_text) {
   *out = fallback;
   *is_text = true;
-  if (!builtin_arg_present(args, n)) return 0;
-  *is_text = kind_of(args, n) == arg_kind::text;
-  *out = stored(args, n);
+  const std::uint8_t kind = kind_of(args, n);
+  if (kind == arg_kind::missing) return 0;
+  if (kind == arg_kind::raw) {
+    if (!builtin_arg_present(args, n)) return 0;
+    *is_text = false;
+    *out = stored(args, n);
+    return 0;
+  }
+  const StringValue value = stored(args, n);
+  if (is_missing_value(value)) return 0;
+  *is_text = kind == arg_kind::text;
+  *out = value;
   return 0;
 }
 
