@@ -1,6 +1,8 @@
 #include "runtime/expr/mask_format.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "runtime/core/delimited_list.h"
 #include "runtime/core/token_scan.h"
@@ -23,8 +25,13 @@ std::uint16_t first_placeholder_at(StringValue mask) {
 
 bool looks_numeric(StringValue value) {
   static const char allowed[] = ".-1234567890,D \t";
+  static const auto table = [] {
+    std::array<bool, 256> t{};
+    for (const char c : std::string_view(allowed, sizeof allowed - 1)) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
   for (std::uint16_t i = 0; i < value.length; ++i)
-    if (!std::memchr(allowed, value.pointer[i], sizeof allowed - 1)) return false;
+    if (!table[static_cast<unsigned char>(value.pointer[i])]) return false;
   return true;
 }
 
@@ -242,8 +249,10 @@ StringValue format_mask(StringValue mask, StringValue value, std::uint16_t optio
   if (option == mask_option::machine) return numeric_rules(mask, value, '.', ',');
   if (option == mask_option::text) return text_rules(mask, value);
   std::uint16_t first_at = first_placeholder_at(mask);
-  if (first_at != 0xFFFF && is_number_placeholder(mask.pointer[first_at]) && looks_numeric(value))
-    return numeric_rules(mask, value, locale_decimal_separator(), locale_thousands_separator());
+  if (first_at != 0xFFFF && is_number_placeholder(mask.pointer[first_at]) && looks_numeric(value)) {
+    const StringValue locale = locale_format();  // decimal and thousands separators
+    return numeric_rules(mask, value, locale.pointer[0], locale.pointer[1]);
+  }
   return text_rules(mask, value);
 }
 
