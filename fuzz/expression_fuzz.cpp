@@ -1,9 +1,11 @@
 // Statements of the expression language, as configuration files, forms and templates hand them
-// over: every entry point of the evaluator on the same text, once with the statement cache off
-// and once, in a fresh runtime, with it on (compiled by the first entry point, run from the
-// cache by the others). Both runs must give the same results, codes, error records and
-// variables; texts that read the clock or hold pool addresses (TIME$, FN$DATE, SORT$ handles)
-// are only run, not compared.
+// over: every entry point of the evaluator on the same text, then the text once more on a work
+// stack filled up to a few hundred bytes (as many as the input's length picks), once with the
+// statement cache off and once, in a fresh runtime, with it on (compiled by the first entry
+// point, whose statements run by their programs from then on: the later entry points and the
+// full stack, where a program that does not fit leaves its statement to the scan). Both runs
+// must give the same results, codes, error records and variables; texts that read the clock or
+// hold pool addresses (TIME$, FN$DATE, SORT$ handles) are only run, not compared.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +36,16 @@ void append_error(std::string* out) {
   append(out, error_detail_text());
 }
 
-// The four entry points on the text, then the variables and the store.
+// Takes the free room of the work stack down to room bytes (or as far as its entries go).
+void fill_work_stack(std::uint32_t room) {
+  while (work_stack_available() > room) {
+    const std::uint32_t rest = work_stack_available() - room;
+    if (work_stack_alloc(static_cast<std::uint16_t>(rest > 60000 ? 60000 : rest), 0xFF) != 0) return;
+  }
+}
+
+// The four entry points on the text, the text on a nearly full work stack, then the variables
+// and the store.
 std::string run(StringValue text) {
   std::string out;
   StackMark mark = work_stack_mark();
@@ -51,6 +62,13 @@ std::string run(StringValue text) {
   work_stack_release(mark);
   out += "execute " + std::to_string(expression_execute(text)) + " ";
   append_error(&out);
+  work_stack_release(mark);
+  fill_work_stack(64 + text.length * 37 % 960);
+  const ResultCode full = expression_evaluate(text);
+  out += "full stack " + std::to_string(full) + " ";
+  if (full < 128) append(&out, work_stack_top());
+  append_error(&out);
+  work_stack_release(mark);
   for (std::uint16_t group = 0; group < env::group_count; ++group) {
     for (std::uint16_t entry = 0; entry < env_count(group); ++entry) append(&out, env_read(group, entry));
   }

@@ -4,6 +4,7 @@
 // store must be the same.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct DiffCase {
   // room for two more entries; none: expression_evaluate.
   std::vector<std::string> steps;
   bool fields = false;  // a dictionary with the file "articulos" is set up first
+  bool arrays = false;  // the arrays M#(9;9), N%(9) and T$(9) are made first
 };
 
 const std::string kLong = [] {
@@ -50,6 +52,27 @@ const std::string kLong = [] {
   while (s.size() < 5000) s += "+1";
   return s + ";L#";
 }();
+
+// A compiled statement nested n levels deep: in parentheses, or as the argument of built-ins.
+std::string parentheses(int n, const std::string& inner) { return std::string(n, '(') + inner + std::string(n, ')'); }
+std::string trims(int n, const std::string& inner) {
+  std::string s = inner;
+  for (int i = 0; i < n; ++i) s = "FN$TRIM(" + s + ")";
+  return s;
+}
+
+// A sum of n literals (2n - 1 steps that give numbers), and a sum held open n levels deep
+// (n + 1 numbers held at once).
+std::string sum_of(int n) {
+  std::string s = "1";
+  for (int i = 2; i <= n; ++i) s += "+" + std::to_string(i);
+  return s;
+}
+std::string open_sum(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += std::to_string(i) + "+(";
+  return s + "0" + std::string(n, ')');
+}
 
 const DiffCase kCases[] = {
     {"till statements",
@@ -68,7 +91,9 @@ const DiffCase kCases[] = {
       ".datey*2", "_PRECIS=0", "X#=1.2345;X#", "Z#=7/3", "_PRECIS=2"}},
     {"arrays",
      {"M#(1;2)=7;M#(1;2)+1", "N%(3)=2.7;N%(3)", "T$(2)='ab';T$(2)+'c'", "M#(9;9)", "_#(5)=3;_#(5)+_#(2;3)",
-      "T$(2)=1", "K(1;2;3;4;5)", "M#(1;2)=M#(1;2)*2;M#(1;2)"}},
+      "T$(2)=1", "K(1;2;3;4;5)", "M#(1;2)=M#(1;2)*2;M#(1;2)", "I%=2;M#(I%;I%+1)=I%*3;M#(I%;3)+M#(2;I%+1)",
+      "N%(FN#SLEN('abc'))=-2.5;N%(3)", "T$(1+1)=T$(2)+FN$TRIM(' z ');T$(2)", "M#(10;1)=1", "M#((1+2)*3;-(-1))=4;M#(9;1)"},
+     false, true},
     {"built-ins",
      {"FN$TRIM(' x ';'LEFTTRIM')", "FN$TRIM(' x ';'FIT')+FN$TRIM(5)", "FN$MIDS('ABCDEF';2;3)+FN$MIDS('ABCDEF';-2)",
       "FN#PARM('A,B,C';'B')+FN#PARM('A,B,C')", "FN#PARM('A,B,C';'B';'10,20,30')", "FN$PARM('a;b;c';2;59)",
@@ -102,6 +127,77 @@ const DiffCase kCases[] = {
       "s:FN$TRIM(FN$MIDS(B$;1;900)+FN$CHRS(97;(2+3)*40))"}},
     {"dot constants and text constants",
      {".datey", ".fnparm+.noprint", "A$=.tab$+'x'", ".lf$", "_$(.envvar;.dialog)", "ENVRON$('X';1)"}},
+    // Statements the program takes, on the decisions of its compiler and run.
+    {"signs and empty operands",
+     {"-3", "A#=2;B#=3;C%=4", "A#=-(B#+2)*-C%;A#", "2*-3+4", "--3", "-(-3)", "1--2", "X#=-A#;X#", "-'x'", "'a'+-1",
+      "3*-", "(-3)*(-(2))", "-FN#SLEN('abc')", "1+-+2", "FN$MIDS('abc';-1)", "(-)", "()", "1+()", "(())+1", "2*-C%*-B#",
+      "N%=-C%/-8;N%", "-", "2--", "2*-3<4", "A#=2*-B#>=-6;A#", "1+-2*3<4", "-3<4", "2*-3+4<5*-1"}},
+    {"groups with one statement",
+     {"(1+2)*3", "((A#))+A#", "(A#=1)", "(1;2)+3", "('a')+'b'", "(('a'+'b'))+('c')", "B$='q';X$=('a'+B$);X$", "(1)(2)",
+      "((((5))))", "(1,2)", "('a'=='A*')*3", "(B$)+(B$+(B$))"}},
+    {"built-ins with missing arguments",
+     {"FN$MIDS(;1)", "FN$PARM('a,b';;)", "FN$MIDS('abc';;2)", "FN$MIDS('abc';2;)", "FN$TRIM(;'FIT')", "FN#PARM(;'a')",
+      "FN$CHNG('abc';;'x')", "FN$MIDS(FN$MIDS('abcdef';2);;2)+FN$PARM(;;)", "FN$CHRS(;3)", "FN$MIDS()", "FN$MIDS( ;1)",
+      "FN$MASK(;5)", "FN#SLEN()+1", "FN$TRIM(FN$MIDS(;1);)", "FN$PARM(;;;;)"}},
+    {"built-ins giving numbers in arithmetic",
+     {"FN#SLEN('abcd')*2+1", "N%=FN#SLEN('abc')/2;N%", "FN#PARM('a,b,c';'c')-FN#SLEN('xy')",
+      "X#=FN#SLEN(FN$TRIM('  ab  '))*1.5;X#", "FN#SLEN('ab')+'x'", "'x'+FN#SLEN('ab')", "A$=FN#SLEN('ab')",
+      "N%=FN$TRIM(' 5 ')", "FN#SLEN('ab')>FN#PARM('a,b';'b')", "FN$MIDS('abc';FN#SLEN('ab'))", "FN#VALN('2.5')*2",
+      "FN#PARM('A,B,C';'B';'10,20,30')+1", "Y#=FN#PARM('A,B,C';'B';'10,20,30')", "Y$=FN#PARM('A,B,C';'B';'10,20,30')",
+      "FN$MIDS('abcdef';FN#SLEN('abc')-1;FN#PARM('x,y';'y'))+FN$CHRS(64+FN#SLEN('a');2)"}},
+    {"text comparisons and wildcards between flag changes",
+     {"S$='ABCDEF'", "S$=='abc*'", "S$=='*cde*'", "S$=='*'", "S$==''", "'abc'<'abd'", "'b'>'abc'", "S$>='ABC'",
+      "S$<='ABC'", "S$<>'ABCDEF'", "OK%=S$=='ab*';OK%", "T#=(S$=='*EF')+('x'=='X');T#", "'abc'=='abc'",
+      "c:S$=='abc*'", "_AUXSTAT=128", "S$=='abc*'", "c:S$=='abc*'", "OK%=S$=='ab*';OK%", "T#=(S$=='*EF')+('x'=='X');T#", "'abc'=='abc'", "_AUXSTAT=0", "S$=='abc*'"}},
+    {"text concatenation chains",
+     {"A$='a'+'b'+'c'+'d';A$", "B$=A$+A$+A$+A$;B$", "C$=''+''+A$+'';C$", "D$=B$+'-'+FN$TRIM(' x ')+'-'+B$;D$",
+      "('a'+'b')+('c'+('d'+'e'))", "E$=FN$CHRS(97;40000);E$+E$", "F$=E$+FN$MIDS(E$;1;25535);FN#SLEN(F$)",
+      "F$=E$+FN$MIDS(E$;1;25536)", "G$=G$+'g';G$", "'x'+''+''", "H$=FN$TRIM(A$+' ')+FN$MIDS(B$;2;3)+'!';H$",
+      "Q$='a''b'+\"c'd\"+'';Q$", "t:A$+'|'+B$"}},
+    {"integer targets and precision between runs",
+     {"N%=2.7", "t:N%=-2.5*3", "N%=2.7;N%", "N%=-2.5;N%", "N%=2.5*3;N%", "N%=1/3;N%", "N%=32767+1;N%", "N%=-32769;N%", "N%=N%+1.4;N%",
+      "X#=1.25*2;Y#=7/3*3;X#+Y#", "Z#=1.23456789+N%", "_PRECIS=0", "N%=2.7;N%", "X#=1.25*2;Y#=7/3*3;X#+Y#",
+      "Z#=1.23456789+N%", "_PRECIS=5", "N%=2.7;N%", "X#=1.25*2;Y#=7/3*3;X#+Y#", "Z#=1.23456789+N%", "_PRECIS=16",
+      "N%=2.7;N%", "N%=-7.5", "X#=1.25*2+(3&5)+(1|2);X#", "1<2", "i:N%=2.7", "_PRECIS=2",
+      "X#=.5+5.+1.25!1;X#", "X#=200%16;Y#=200\xF7" "16;X#*1000+Y#", "i:N%=2.7", "c:N%-3"}},
+    {"type mismatches the scan reports",
+     {"A$=5", "X#='t'", "'x'+1", "1+'x'", "N%='a'", "'a'*'b'", "'a'&&'b'", "S$=1+2", "B$='b';A#=B$", "A$=B#+1",
+      "A#=1+(2+'x')", "A#=5;A#=(A#+1)*'2';A#", "M$=-'x'", "'a'-'b'"}},
+    {"overflow in the middle of a statement",
+     {"A#=5;B#=99999999999*99999999999+1;A#", "C#=1+99999999999999*1000000;C#", "(99999999999*99999999999)-1",
+      "D#=90000000000000000+90000000000000000;D#", "E$='x';E$=E$+FN$MIDS('abc';99999999999*99999999999)", "99999999999/0.0001",
+      "F#=-90000000000000000-90000000000000000-1;F#", "G#=9000000000000*1000000%50"}},
+    {"more variables created between runs",
+     {"P#=Q%*2+R#;P#", "S$=T$+U$+'x';S$", "V%=W%+1;V%", "Q%=3", "R#=0.5", "U$='u'", "W%=7", "P#=Q%*2+R#;P#",
+      "S$=T$+U$+'x';S$", "V%=W%+1;V%", "T$='t'", "S$=T$+U$+'x';S$", "NEW3#=NEW4#+NEW5%;NEW4#=1;NEW5%=2;NEW3#"}},
+    // Each level of parentheses is a list and its climb, each argument too; the nesting of 200
+    // is passed between the middle two of each group. Behind "T$(1)" or ".tab$" (which the
+    // program does not take) the inner lists run their own programs with less room.
+    {"deep nesting near the limit",
+     {parentheses(197, "1+A#"), parentheses(198, "1+A#"), parentheses(199, "1+A#"), parentheses(200, "1+A#"),
+      "T%(1)+" + parentheses(196, "1+A#"), "T%(1)+" + parentheses(197, "1+A#"), "T%(1)+" + parentheses(198, "1+A#"),
+      "1+" + parentheses(195, "2*-3"), "1+" + parentheses(196, "2*-3"), "1+" + parentheses(197, "2*-3"),
+      parentheses(150, trims(47, "' a '")), parentheses(150, trims(48, "' a '")), parentheses(150, trims(49, "' a '")),
+      ".tab$+" + parentheses(150, trims(46, "' a '")), ".tab$+" + parentheses(150, trims(47, "' a '")),
+      ".tab$+" + parentheses(150, trims(48, "' a '")), "t:" + parentheses(198, "'x'+'y'"), "t:" + parentheses(199, "'x'+'y'"),
+      "x:A#=" + parentheses(197, "A#+1"), "x:A#=" + parentheses(198, "A#+1")}},
+    {"many steps and registers", {sum_of(64), sum_of(65), open_sum(30), open_sum(31), open_sum(32), "X#=" + open_sum(31)}},
+    {"compiled statements on a nearly full work stack",
+     {"w:A#=" + sum_of(5), "w:A#=" + sum_of(12), "w:A#=" + sum_of(20), "w:A#=" + sum_of(30), "w:N%=" + sum_of(40),
+      "w:" + open_sum(20), "w:T$='" + std::string(150, 't') + "'+'" + std::string(150, 'u') + "'",
+      "w:T$='" + std::string(100, 't') + "'+FN$TRIM(' x ')+'" + std::string(100, 'v') + "'+FN$MIDS(T$;1;2*3+1)",
+      "w:OK%='" + std::string(180, 'a') + "'=='a*'", "w:N%=FN#SLEN('" + std::string(300, 'n') + "')",
+      "w:N%=FN#SLEN('" + std::string(380, 'n') + "')", "w:FN$CHNG('" + std::string(150, 'a') + "';'a';'bb')",
+      "w:U$=FN$CHRS(65;300)", "w:U$=FN$CHRS(65;360)", "w:T$=T$+T$", "w:X#=1+2+3+4+5+6+(7*8)-FN#SLEN(T$)",
+      // A text held while numbers pile up: how far the scan gets.
+      "w:'" + std::string(300, 'x') + "'+FN$MIDS('y';" + open_sum(4) + ")",
+      "w:'" + std::string(300, 'x') + "'+FN$MIDS('y';" + open_sum(8) + ")",
+      "w:'" + std::string(300, 'x') + "'+FN$MIDS('y';" + open_sum(16) + ")",
+      "w:'" + std::string(200, 'x') + "'+FN$MIDS('y';" + open_sum(16) + ")"}},
+    {"assignments on a nearly full environment store",
+     {"s:NEWS$='" + std::string(1500, 'x') + "'", "s:NEWT$='" + std::string(500, 'y') + "'+'" + std::string(500, 'z') + "'",
+      "s:OLD$=OLD$+'" + std::string(700, 'o') + "';FN#SLEN(OLD$)", "n:NA#=1+2", "n:NB#=3;NC#=4;ND%=5;NE$='e'",
+      "n:NA#=NA#*2+1;NA#", "n:NF$='f'+'g'", "s:NA#=NA#+1;NA#", "s:NG#=FN#SLEN('abc')*2", "n:NH$=FN$TRIM(' h ')"}},
     {"field references",
      {"CODE{articulos}='AB12'", "CODE{articulos}+'!'", "PRICE{1}=12.5", "PRICE{1}*2", "PRICE{1}=='12.5'",
       "_CURFIL=1;PRICE{}+1", "CODE{1}=5", "NOPE{1}", "P#=PRICE{1}+FN#SLEN(CODE{1});P#"},
@@ -243,6 +339,12 @@ class StatementCacheTest : public ExprTest {
     restart();
     statement_cache_set_enabled(cached);
     if (c.fields) define_articles();
+    if (c.arrays) {
+      const std::int32_t bounds[] = {9, 9};
+      EXPECT_EQ(array_create(sv("M#("), bounds, 2, 0), 0);
+      EXPECT_EQ(array_create(sv("N%("), bounds, 1, 0), 0);
+      EXPECT_EQ(array_create(sv("T$("), bounds, 1, 0), 0);
+    }
     std::string out;
     for (int round = 0; round < 3; ++round) {
       for (const std::string& step : c.steps) out += run_step(step);
@@ -276,12 +378,15 @@ void expect_same(const std::string& fresh, const std::string& cached, const char
 }
 
 TEST_F(StatementCacheTest, CompiledStatementsBehaveAsAFreshScan) {
+  std::uint64_t runs = 0, declines = 0;
   for (const DiffCase& c : kCases) {
     const std::string fresh = transcript(c, false);
     const StatementCacheStats before = statement_cache_stats();
     const std::string cached = transcript(c, true);
     const StatementCacheStats after = statement_cache_stats();
     expect_same(fresh, cached, c.name);
+    runs += after.program_runs - before.program_runs;
+    declines += after.program_declines - before.program_declines;
     // The second and third rounds ran from the cache (texts too long for it are evaluated afresh).
     if (c.steps[0] == kLong) {
       EXPECT_GT(after.uncached, before.uncached) << c.name;
@@ -289,6 +394,9 @@ TEST_F(StatementCacheTest, CompiledStatementsBehaveAsAFreshScan) {
       EXPECT_GT(after.hits, before.hits) << c.name;
     }
   }
+  // The cases reach the compiled programs, both running and leaving statements to the scan.
+  EXPECT_GT(runs, 500u);
+  EXPECT_GT(declines, 200u);
 }
 
 // An application function that empties the cache and evaluates a statement of its own while the

@@ -1,0 +1,135 @@
+// Compiled statement programs, seen through the statement cache's counters: which statements run
+// by program, and that a program which does not fit the work stack leaves the statement to the
+// scan with the scan's result.
+#include <string>
+#include <vector>
+
+#include "runtime/data/dictionary.h"
+#include "runtime/data/record_buffer.h"
+#include "runtime/expr/statement_cache.h"
+#include "runtime/expr/variable_arrays.h"
+#include "tests/expr/expr_fixture.h"
+
+namespace {
+
+class StatementProgramTest : public ExprTest {
+ protected:
+  void TearDown() override {
+    statement_cache_set_enabled(true);
+    ExprTest::TearDown();
+  }
+};
+
+std::uint64_t runs() { return statement_cache_stats().program_runs; }
+std::uint64_t declines() { return statement_cache_stats().program_declines; }
+
+TEST_F(StatementProgramTest, TillStatementsRunByProgram) {
+  ASSERT_EQ(eval("PRICE#=12.5;QTY%=3;NAME$='  caf\xE9 con leche  '"), "T   caf\xE9 con leche  ");
+  const std::string till = "TOTAL#=PRICE#*QTY%;DESC$=FN$TRIM(NAME$;'FIT');T$=FN$MASK('#,###.##';TOTAL#)";
+  ASSERT_EQ(eval(till), "T    37.50");
+  ASSERT_EQ(eval("QTY%=4;NAME$=' t\xE9 '"), "T  t\xE9 ");
+  const std::uint64_t runs_before = runs(), declines_before = declines();
+  EXPECT_EQ(eval(till), "T    50.00");
+  EXPECT_EQ(runs() - runs_before, 3u);
+  EXPECT_EQ(declines() - declines_before, 0u);
+  EXPECT_EQ(eval("TOTAL#"), "N 5000");
+  EXPECT_EQ(eval("DESC$"), "T T\xE9");
+}
+
+// Statements a program does not take run as the scan, every time. The lists inside them
+// (parentheses, array subscripts, arguments) are statements of their own and may run by program:
+// inner counts those per evaluation, so any more would be the statement itself.
+TEST_F(StatementProgramTest, StatementsTheProgramDoesNotTake) {
+  const std::int32_t bounds[] = {3, 3};
+  ASSERT_EQ(array_create(sv("M#("), bounds, 2, 0), 0);
+  dictionary_reset();
+  define_file(1, sv("articulos"), sv(""));
+  define_field(sv("PRICE"), 8, 'N');
+  record_buffer_reset(1);
+  ASSERT_EQ(eval("A#=1;B$='b';M#(1;2)=7;_AUXSTAT=0;PRICE{1}=2.5"), "N 250");
+  const struct {
+    const char* text;
+    const char* value;
+    std::uint64_t inner;
+  } cases[] = {
+      {"PRICE{1}*2+A#", "N 600", 0},        // a field
+      {"P#=PRICE{articulos}", "N 250", 0},  // ... read for an assignment
+      {"_AUXSTAT+A#", "N 100", 0},          // a "_" name
+      {"X#=_PRECIS*A#", "N 200", 0},        // ... read for an assignment
+      {"A=C=5", "N 500", 0},                // a chained assignment
+      {"(D#=2)+A#", "N 300", 1},            // an assignment inside parentheses ("D#=2" runs by program)
+      {"M#(1;2)+A#", "N 800", 2},           // an array element (its subscripts run by program)
+      {"M#(1;2)=A#+1", "N 200", 2},         // ... assigned
+      {"M#(A#;3)=M#(1;2)+1;M#(1;3)", "N 300", 6},
+      {"C$=.tab$+B$", "T \tb", 0},          // a constant
+      {"FN#VALN('2.5')+A#", "N 350", 1},    // a built-in that is not a direct call (its argument is a list)
+      {"B$+FN$TRIM(_$(30;0))", "T b", 2},   // a "_" name inside an argument ("30" and "0" run by program)
+  };
+  for (const auto& c : cases) {
+    statement_cache_set_enabled(false);
+    const std::string fresh = eval(c.text);
+    statement_cache_set_enabled(true);
+    const std::uint64_t before = runs();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(eval(c.text), fresh) << c.text;
+    EXPECT_EQ(runs() - before, 2 * c.inner) << c.text;
+    EXPECT_EQ(fresh, c.value) << c.text;
+  }
+  dictionary_reset();
+}
+
+// The largest entry the work stack still takes.
+std::uint32_t free_bytes() {
+  std::uint32_t low = 0, high = 0xFFFF;
+  while (low < high) {
+    const std::uint32_t size = (low + high + 1) / 2;
+    const StackMark top = work_stack_mark();
+    const bool fits = work_stack_alloc(static_cast<std::uint16_t>(size), 0) == 0;
+    work_stack_release(top);
+    if (fits) {
+      low = size;
+    } else {
+      high = size - 1;
+    }
+  }
+  return low;
+}
+
+// Fills the work stack up to room bytes; the caller releases to its mark.
+void fill_work_stack(std::uint32_t room) {
+  const StackMark mark = work_stack_mark();
+  for (const std::size_t size : {60000u, 1000u, 10u}) {
+    const std::string filler(size, 'f');
+    while (work_stack_push(sv(filler)) == 0) {
+    }
+  }
+  while (free_bytes() < room + 200 && work_stack_mark() > mark) {
+    work_stack_release(static_cast<StackMark>(work_stack_mark() - 1));
+  }
+  ASSERT_EQ(work_stack_alloc(static_cast<std::uint16_t>(free_bytes() - room), 0), 0);
+}
+
+// A sum of 30 literals: 59 steps that give numbers, each with an 8-byte entry reserved, while the
+// scan holds at most two numbers at once.
+TEST_F(StatementProgramTest, NearlyFullWorkStackDeclines) {
+  std::string sum = "S#=1";
+  for (int i = 2; i <= 30; ++i) sum += "+" + std::to_string(i);
+  for (const bool cached : {false, true}) {
+    statement_cache_set_enabled(cached);
+    ASSERT_EQ(eval("S#=0"), "N 0");
+    const std::uint64_t runs_before = runs();
+    ASSERT_EQ(eval(sum), "N 46500");
+    EXPECT_EQ(runs() - runs_before, cached ? 1u : 0u);
+    ASSERT_EQ(eval("S#=0"), "N 0");
+    const StackMark mark = work_stack_mark();
+    fill_work_stack(300);
+    const std::uint64_t declines_before = declines();
+    const std::uint64_t runs_full = runs();
+    EXPECT_EQ(eval(sum), "N 46500") << cached;
+    work_stack_release(mark);
+    EXPECT_EQ(declines() - declines_before, cached ? 1u : 0u);
+    EXPECT_EQ(runs(), runs_full);
+    EXPECT_EQ(eval("S#"), "N 46500");
+  }
+}
+
+}  // namespace
