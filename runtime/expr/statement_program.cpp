@@ -60,6 +60,9 @@ namespace {
 
 constexpr std::size_t kMaxSteps = 128;
 constexpr int kMaxRegisters = 32;
+// Deepest nesting compiled: deeper statements are scanned (the scan's own limit is 200 levels);
+// a failing compile thus costs at most this many levels whatever the text.
+constexpr int kMaxCompileDepth = 64;
 
 enum class StepKind : std::uint8_t { zero, number, text, integer_variable, number_variable, text_variable, binary, call };
 
@@ -89,6 +92,7 @@ struct Compiler {
   StatementProgram* program;
   int registers;
   bool assigned;
+  bool direct;  // inside the arguments of a call found direct-possible (whose check covers them)
 };
 
 }  // namespace
@@ -143,7 +147,10 @@ bool variable_step(const ExpressionToken* token, StepKind* kind) {
 bool compile_call(Compiler* c, const ExpressionToken* token, CompiledSlot* slot, int depth) {
   const StringValue raw = expression_call_arguments(token);
   const BuiltinEntry* entry = builtin_entry(token->builtin);
-  if (!entry || !entry->function || !builtin_direct_possible(token->builtin, raw)) return false;
+  // The check of the outermost call covers every call in its arguments.
+  if (!entry || !entry->function || (!c->direct && !builtin_direct_possible(token->builtin, raw))) return false;
+  const bool outer_direct = c->direct;
+  c->direct = true;
   StringValue arguments[kBuiltinMaxEvaluated];
   std::uint16_t count = 0;
   builtin_split_arguments(raw, arguments, &count);
@@ -159,6 +166,7 @@ bool compile_call(Compiler* c, const ExpressionToken* token, CompiledSlot* slot,
     if (!compile_single(c, arguments[i], depth + 1, &kind)) return false;
     ++given;
   }
+  c->direct = outer_direct;
   return emit(c, ProgramStep{StepKind::call, 0, static_cast<std::uint8_t>(count), missing, slot, entry}, 1 - given);
 }
 
@@ -230,6 +238,7 @@ bool compile_apply(Compiler* c, std::uint16_t number, CompileSide* left, const C
 
 // climb's walk, emitting instead of computing.
 bool compile_climb(Compiler* c, std::uint16_t min_precedence, CompileSide* left, ExpressionToken* incoming, int depth) {
+  if (depth > kMaxCompileDepth) return false;
   note_depth(c, depth);
   while (incoming->op != op::none && incoming->precedence >= min_precedence) {
     ExpressionToken next;
@@ -257,6 +266,7 @@ bool compile_climb(Compiler* c, std::uint16_t min_precedence, CompileSide* left,
 // A segment the scan evaluates as a list (parentheses, an argument) holding exactly one statement
 // without assignment; its kind into *kind.
 bool compile_single(Compiler* c, StringValue text, int depth, int* kind) {
+  if (depth > kMaxCompileDepth) return false;
   note_depth(c, depth);
   if (text.length == 0) {
     *kind = kKindNumber;
@@ -496,7 +506,7 @@ ResultCode run_assignment(CompiledSlot* slot, bool integer, StackMark base) {
 
 StatementProgram* statement_program_compile(StringValue text, std::uint16_t position) {
   auto* program = new StatementProgram;
-  Compiler c{program, 0, false};
+  Compiler c{program, 0, false, false};
   ExpressionToken token;
   CompiledSlot* slot = statement_cache_scan(text, position, &token);
   CompileSide side;
@@ -536,7 +546,7 @@ std::size_t statement_program_bytes(const StatementProgram* program) {
 bool statement_program_run(const StatementProgram* program, StringValue text, int depth_room, ProgramOutcome* outcome) {
   if (program->depth > depth_room) return false;
   const StackMark base = work_stack_mark();
-  Register registers[kMaxRegisters];
+  Register registers[kMaxRegisters + 1];  // a step sets up the register behind the last
   int count = 0;
   Extra extra{0, 0};
   bool ok = run_steps(program, registers, &count, &extra);

@@ -108,28 +108,34 @@ void fill_work_stack(std::uint32_t room) {
   ASSERT_EQ(work_stack_alloc(static_cast<std::uint16_t>(free_bytes() - room), 0), 0);
 }
 
-// A sum of 30 literals: 59 steps that give numbers, each with an 8-byte entry reserved, while the
-// scan holds at most two numbers at once.
-TEST_F(StatementProgramTest, NearlyFullWorkStackDeclines) {
-  std::string sum = "S#=1";
-  for (int i = 2; i <= 30; ++i) sum += "+" + std::to_string(i);
-  for (const bool cached : {false, true}) {
-    statement_cache_set_enabled(cached);
-    ASSERT_EQ(eval("S#=0"), "N 0");
-    const std::uint64_t runs_before = runs();
-    ASSERT_EQ(eval(sum), "N 46500");
-    EXPECT_EQ(runs() - runs_before, cached ? 1u : 0u);
-    ASSERT_EQ(eval("S#=0"), "N 0");
-    const StackMark mark = work_stack_mark();
-    fill_work_stack(300);
-    const std::uint64_t declines_before = declines();
-    const std::uint64_t runs_full = runs();
-    EXPECT_EQ(eval(sum), "N 46500") << cached;
-    work_stack_release(mark);
-    EXPECT_EQ(declines() - declines_before, cached ? 1u : 0u);
-    EXPECT_EQ(runs(), runs_full);
-    EXPECT_EQ(eval("S#"), "N 46500");
+// A sum of literals and a trimmed text at every room from none to more than the scan needs: the
+// cached run gives the scan's result each time, declining exactly where the room is too short for
+// the scan (and running by program where it is not).
+TEST_F(StatementProgramTest, EveryRoomGivesTheScansResult) {
+  const std::string statement = "S$=FN$TRIM(' ab '+B$;'FIT')+'x';S#=1+2+3+4+5+6+7+8+9+10";
+  ASSERT_EQ(eval("B$='" + std::string(40, 'b') + "'"), "T " + std::string(40, 'b'));
+  std::uint64_t ran = 0, declined = 0;
+  for (std::uint32_t room = 0; room <= 200; room += 4) {
+    std::string results[2];
+    for (const bool cached : {false, true}) {
+      statement_cache_set_enabled(cached);
+      if (cached) eval(statement);  // compiled on a stack with room
+      ASSERT_EQ(eval("S$='';S#=0"), "N 0");
+      const std::uint64_t runs_before = runs(), declines_before = declines();
+      const StackMark mark = work_stack_mark();
+      fill_work_stack(room);
+      results[cached] = eval(statement);
+      work_stack_release(mark);
+      results[cached] += " " + eval("S$") + " " + eval("S#");
+      if (cached) {
+        ran += runs() - runs_before;
+        declined += declines() - declines_before;
+      }
+    }
+    EXPECT_EQ(results[1], results[0]) << "room " << room;
   }
+  EXPECT_GT(ran, 0u);
+  EXPECT_GT(declined, 0u);
 }
 
 }  // namespace
