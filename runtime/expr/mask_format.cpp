@@ -23,6 +23,79 @@ std::uint16_t first_placeholder_at(StringValue mask) {
   return 0xFFFF;
 }
 
+// Where a mask's number places lie: the first placeholder, the numeric part [start, end] (start
+// 0xFFFF: none), its point (-1: none) and the number places before and after the point.
+struct MaskLayout {
+  std::uint16_t first_at;
+  std::uint16_t start;
+  std::uint16_t end;
+  std::int32_t point;
+  std::uint16_t integer_positions;
+  std::uint16_t decimals;
+};
+
+MaskLayout analyse_mask(const char* mask, std::uint16_t length) {
+  MaskLayout layout{first_placeholder_at(StringValue{mask, length}), 0xFFFF, 0, -1, 0, 0};
+  for (std::uint16_t i = 0; i < length; ++i) {
+    if (!is_number_placeholder(mask[i])) continue;
+    if (layout.start == 0xFFFF) layout.start = i;
+    layout.end = i;
+  }
+  if (layout.start == 0xFFFF) return layout;
+  for (std::uint16_t i = layout.start; i <= layout.end; ++i) {
+    if (mask[i] == '.') {
+      layout.point = i;
+      break;
+    }
+  }
+  const std::uint16_t integer_end = layout.point < 0 ? static_cast<std::uint16_t>(layout.end + 1) : static_cast<std::uint16_t>(layout.point);
+  for (std::uint16_t i = layout.start; i < integer_end; ++i) layout.integer_positions += is_number_placeholder(mask[i]);
+  if (layout.point >= 0) {
+    for (std::uint16_t i = static_cast<std::uint16_t>(layout.point + 1); i <= layout.end; ++i) layout.decimals += is_number_placeholder(mask[i]);
+  }
+  return layout;
+}
+
+bool has_variable_decimals(StringValue mask) {
+  for (std::uint16_t i = 0; i + 2 < mask.length; ++i)
+    if (mask.pointer[i] == ',' && mask.pointer[i + 1] == '.' && is_digit(mask.pointer[i + 2])) return true;
+  return false;
+}
+
+// The layouts of the masks used last.
+//
+// Owns: up to kKeptLayouts masks of at most kKeptMaskLength bytes with their layouts, replaced in
+// turn. A layout follows from the mask's bytes alone, so a kept one is right whenever the bytes are
+// the same; masks with variable decimals (",.N"), whose places follow the settings, are never
+// kept. Nothing here fails: a mask that is not kept is analysed where it is used.
+constexpr std::size_t kKeptLayouts = 4;
+constexpr std::uint16_t kKeptMaskLength = 32;
+
+struct KeptLayout {
+  std::uint16_t length;  // 0: free
+  char bytes[kKeptMaskLength];
+  MaskLayout layout;
+};
+
+KeptLayout g_layouts[kKeptLayouts];
+std::size_t g_next_layout = 0;
+
+// The kept layout of a mask without variable decimals, analysed and kept when new; null for a
+// mask that is not kept (empty, long, or with variable decimals).
+const MaskLayout* kept_layout(StringValue mask) {
+  if (mask.length == 0 || mask.length > kKeptMaskLength) return nullptr;
+  for (const KeptLayout& kept : g_layouts) {
+    if (kept.length == mask.length && std::memcmp(kept.bytes, mask.pointer, mask.length) == 0) return &kept.layout;
+  }
+  if (has_variable_decimals(mask)) return nullptr;
+  KeptLayout& kept = g_layouts[g_next_layout];
+  g_next_layout = (g_next_layout + 1) % kKeptLayouts;
+  kept.length = mask.length;
+  std::memcpy(kept.bytes, mask.pointer, mask.length);
+  kept.layout = analyse_mask(mask.pointer, mask.length);
+  return &kept.layout;
+}
+
 bool looks_numeric(StringValue value) {
   static const char allowed[] = ".-1234567890,D \t";
   static const auto table = [] {
@@ -115,7 +188,8 @@ void round_digits(Digits* d, std::uint16_t keep) {
 
 StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, char thousands) {
   StackMark mark = work_stack_mark();
-  StringValue mask = mask_variable_decimals(mask_in);
+  const MaskLayout* kept = kept_layout(mask_in);
+  StringValue mask = kept ? mask_in : mask_variable_decimals(mask_in);
   if (ResultCode code = string_value_code(mask)) return string_value_error(code);
   value = text_trim(value, trim::both);
   std::int32_t last_digit = -1;
@@ -156,27 +230,19 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
       d.integer[d.integer_count++] = c;
   }
 
-  std::uint16_t start = 0xFFFF, end = 0;  // the numeric part: [start, end]
-  for (std::uint16_t i = 0; i < mask.length; ++i) {
-    if (!is_number_placeholder(out[i])) continue;
-    if (start == 0xFFFF) start = i;
-    end = i;
-  }
+  const MaskLayout layout = kept ? *kept : analyse_mask(out, mask.length);
+  const std::uint16_t start = layout.start, end = layout.end;  // the numeric part: [start, end]
   if (start == 0xFFFF) return work_stack_return(mark, mask);
-  std::int32_t point = -1;
-  for (std::uint16_t i = start; i <= end; ++i)
-    if (out[i] == '.') {
-      point = i;
-      break;
-    }
+  std::int32_t point = layout.point;
   auto count_positions = [&](std::uint16_t from, std::uint16_t to) {
     std::uint16_t n = 0;
     for (std::uint16_t i = from; i < to; ++i) n += is_number_placeholder(out[i]);
     return n;
   };
-  std::uint16_t integer_positions = count_positions(start, point < 0 ? end + 1 : static_cast<std::uint16_t>(point));
+  std::uint16_t integer_positions = layout.integer_positions;
   std::uint16_t integer_chars = static_cast<std::uint16_t>(d.integer_count + (d.negative ? 1 : 0));
-  if (integer_chars > integer_positions && point >= 0) {
+  const bool widened = integer_chars > integer_positions && point >= 0;
+  if (widened) {
     // Widen: grouping commas give way, then the point moves right one place per missing character.
     for (std::uint16_t i = start; i < end; ++i)
       if (out[i] == ',') out[i] = out[i + 1];
@@ -194,7 +260,10 @@ StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, 
       }
     }
   }
-  std::uint16_t decimals = point < 0 ? 0 : count_positions(static_cast<std::uint16_t>(point + 1), end + 1);
+  // Widening changes the places: they are counted again.
+  std::uint16_t decimals = !widened    ? layout.decimals
+                           : point < 0 ? 0
+                                       : count_positions(static_cast<std::uint16_t>(point + 1), end + 1);
   if (d.any) {
     round_digits(&d, decimals);
     while (d.fraction_count < decimals) d.fraction[d.fraction_count++] = '0';
@@ -248,7 +317,8 @@ StringValue format_mask(StringValue mask, StringValue value, std::uint16_t optio
   if (string_value_code(value)) return value;
   if (option == mask_option::machine) return numeric_rules(mask, value, '.', ',');
   if (option == mask_option::text) return text_rules(mask, value);
-  std::uint16_t first_at = first_placeholder_at(mask);
+  const MaskLayout* kept = kept_layout(mask);
+  std::uint16_t first_at = kept ? kept->first_at : first_placeholder_at(mask);
   if (first_at != 0xFFFF && is_number_placeholder(mask.pointer[first_at]) && looks_numeric(value)) {
     const StringValue locale = locale_format();  // decimal and thousands separators
     return numeric_rules(mask, value, locale.pointer[0], locale.pointer[1]);

@@ -428,6 +428,14 @@ bool run_binary(std::uint16_t number, Register* registers, int* count, Extra* ex
 // The steps up to the value; false to decline.
 bool run_steps(const StatementProgram* program, Register* registers, int* count, Extra* extra) {
   for (const ProgramStep& step : program->steps) {
+    if (step.kind == StepKind::binary) {
+      if (!run_binary(step.op, registers, count, extra)) return false;
+      continue;
+    }
+    if (step.kind == StepKind::call) {
+      if (!run_call(step, registers, count, extra)) return false;
+      continue;
+    }
     Register& r = registers[*count];
     r.mark = work_stack_mark();
     r.text = false;
@@ -466,11 +474,8 @@ bool run_steps(const StatementProgram* program, Register* registers, int* count,
         break;
       }
       case StepKind::binary:
-        if (!run_binary(step.op, registers, count, extra)) return false;
-        continue;
       case StepKind::call:
-        if (!run_call(step, registers, count, extra)) return false;
-        continue;
+        break;
     }
     if (!take(extra, r)) return false;
     ++*count;
@@ -550,7 +555,7 @@ bool statement_program_run(const StatementProgram* program, StringValue text, in
   int count = 0;
   Extra extra{0, 0};
   bool ok = run_steps(program, registers, &count, &extra);
-  Register value = registers[0];
+  Register& value = registers[0];
   CompiledSlot* target = program->target;
   if (ok && target && ((target->token.kind & operand::text) != 0) != value.text) ok = false;
   // The value as the one entry above the caller's mark, where the scan holds it.

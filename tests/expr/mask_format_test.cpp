@@ -1,5 +1,8 @@
 #include "runtime/expr/mask_format.h"
 
+#include <string>
+#include <vector>
+
 #include "runtime/expr/locale_format.h"
 #include "runtime/expr/number_format.h"
 #include "tests/expr/format_fixture.h"
@@ -34,6 +37,36 @@ TEST_F(MaskFormat, MachineNumericTable) {
   };
   for (const MaskCase& c : cases)
     EXPECT_EQ(str(format_mask(sv(c.mask), sv(c.value), c.option)), c.expected) << c.mask << " / " << c.value;
+}
+
+// Masks used in turn, more of them than are kept, each formatted as when it was new: a kept
+// layout gives what analysing the mask gives, including when widening moves the point and when
+// a mask differs from a kept one in one byte.
+TEST_F(MaskFormat, KeptMasksFormatAsNewOnes) {
+  const char* const masks[] = {"#,###.##", "#,###.#,#", "##.##", "0000", "#,###.#0", "EUR ##0.00", "#.#", "##,##"};
+  const char* const values[] = {"1234.5", "-12.5", "", "9.999", "123456.789", "7"};
+  auto formatted = [](const char* mask, const char* value) {
+    const StackMark mark = work_stack_mark();
+    std::string text = str(format_mask(sv(mask), sv(value), 1));
+    work_stack_release(mark);
+    return text;
+  };
+  std::vector<std::string> first;
+  for (const char* value : values) {
+    for (const char* mask : masks) first.push_back(formatted(mask, value));
+  }
+  for (int round = 0; round < 2; ++round) {
+    std::size_t i = 0;
+    for (const char* value : values) {
+      for (const char* mask : masks) {
+        EXPECT_EQ(formatted(mask, value), first[i]) << mask << " / " << value;
+        // The same mask again, straight after, is formatted from its kept layout.
+        EXPECT_EQ(formatted(mask, value), first[i]) << mask << " / " << value;
+        ++i;
+      }
+    }
+  }
+  EXPECT_EQ(first[0], "1,234.50");
 }
 
 TEST_F(MaskFormat, LocaleSeparators) {
