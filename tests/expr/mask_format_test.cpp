@@ -1,8 +1,5 @@
 #include "runtime/expr/mask_format.h"
 
-#include <string>
-#include <vector>
-
 #include "runtime/expr/locale_format.h"
 #include "runtime/expr/number_format.h"
 #include "tests/expr/format_fixture.h"
@@ -39,34 +36,23 @@ TEST_F(MaskFormat, MachineNumericTable) {
     EXPECT_EQ(str(format_mask(sv(c.mask), sv(c.value), c.option)), c.expected) << c.mask << " / " << c.value;
 }
 
-// Masks used in turn, more of them than are kept, each formatted as when it was new: a kept
-// layout gives what analysing the mask gives, including when widening moves the point and when
-// a mask differs from a kept one in one byte.
-TEST_F(MaskFormat, KeptMasksFormatAsNewOnes) {
-  const char* const masks[] = {"#,###.##", "#,###.#,#", "##.##", "0000", "#,###.#0", "EUR ##0.00", "#.#", "##,##"};
-  const char* const values[] = {"1234.5", "-12.5", "", "9.999", "123456.789", "7"};
-  auto formatted = [](const char* mask, const char* value) {
-    const StackMark mark = work_stack_mark();
-    std::string text = str(format_mask(sv(mask), sv(value), 1));
-    work_stack_release(mark);
-    return text;
+// Masks used in turn, more of them than are kept and two of one length with other places, each
+// twice in a row: a kept layout formats as the mask's own.
+TEST_F(MaskFormat, KeptMasksFormatAsTheirOwn) {
+  const MaskCase cases[] = {
+      {"#,###.##", "1234.5", 1, "1,234.50"}, {"##.##", "9.999", 1, "10.00"}, {"#####", "12.5", 1, "   13"},
+      {"###", "12345", 1, "345"},           {"0000", "42", 1, "0042"},     {"#,###,###", "1234", 1, "    1,234"},
+      {"##.##", "12345.6", 1, "12346"},
   };
-  std::vector<std::string> first;
-  for (const char* value : values) {
-    for (const char* mask : masks) first.push_back(formatted(mask, value));
-  }
-  for (int round = 0; round < 2; ++round) {
-    std::size_t i = 0;
-    for (const char* value : values) {
-      for (const char* mask : masks) {
-        EXPECT_EQ(formatted(mask, value), first[i]) << mask << " / " << value;
-        // The same mask again, straight after, is formatted from its kept layout.
-        EXPECT_EQ(formatted(mask, value), first[i]) << mask << " / " << value;
-        ++i;
+  for (int round = 0; round < 3; ++round) {
+    for (const MaskCase& c : cases) {
+      for (int again = 0; again < 2; ++again) {
+        const StackMark mark = work_stack_mark();
+        EXPECT_EQ(str(format_mask(sv(c.mask), sv(c.value), c.option)), c.expected) << c.mask << " / " << c.value;
+        work_stack_release(mark);
       }
     }
   }
-  EXPECT_EQ(first[0], "1,234.50");
 }
 
 TEST_F(MaskFormat, LocaleSeparators) {
