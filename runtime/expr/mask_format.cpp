@@ -186,9 +186,11 @@ void round_digits(Digits* d, std::uint16_t keep) {
   ++d->integer_count;
 }
 
-StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, char thousands) {
+// kept: the mask's kept layout when the caller has it already.
+StringValue numeric_rules(StringValue mask_in, StringValue value, char decimal, char thousands,
+                          const MaskLayout* kept = nullptr) {
   StackMark mark = work_stack_mark();
-  const MaskLayout* kept = kept_layout(mask_in);
+  if (!kept) kept = kept_layout(mask_in);
   StringValue mask = kept ? mask_in : mask_variable_decimals(mask_in);
   if (ResultCode code = string_value_code(mask)) return string_value_error(code);
   value = text_trim(value, trim::both);
@@ -321,7 +323,7 @@ StringValue format_mask(StringValue mask, StringValue value, std::uint16_t optio
   std::uint16_t first_at = kept ? kept->first_at : first_placeholder_at(mask);
   if (first_at != 0xFFFF && is_number_placeholder(mask.pointer[first_at]) && looks_numeric(value)) {
     const StringValue locale = locale_format();  // decimal and thousands separators
-    return numeric_rules(mask, value, locale.pointer[0], locale.pointer[1]);
+    return numeric_rules(mask, value, locale.pointer[0], locale.pointer[1], kept);
   }
   return text_rules(mask, value);
 }

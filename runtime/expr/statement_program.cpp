@@ -333,8 +333,14 @@ bool run_call(const ProgramStep& step, Register* registers, int* count, Extra* e
   std::uint32_t bytes = static_cast<std::uint32_t>(missing);
   for (int i = 0; i < *count; ++i) bytes += registers[i].text ? register_text(registers[i]).length : 8u;
   if (!builtin_direct_room(static_cast<std::uint32_t>(*count + missing), bytes)) return false;
+  // The call's arguments as builtin_call_start gives them, the values kept aside (so group 35,
+  // which builtin_call_start would count, is never read).
   BuiltinArgs args;
-  if (builtin_call_start(step.entry, &step.slot->token, step.argc, &args) != 0) return false;
+  args.token = &step.slot->token;
+  args.raw = expression_call_arguments(&step.slot->token);
+  args.base = 0;
+  args.count = step.argc;
+  if (builtin_check_count(&args, step.entry->minimum, step.entry->maximum) != 0) return false;
   StringValue values[kBuiltinMaxEvaluated];
   std::int64_t numbers[kBuiltinMaxEvaluated];
   for (int i = 0, g = 0; i < step.argc; ++i) {
