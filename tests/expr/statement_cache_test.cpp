@@ -15,6 +15,7 @@
 #include "runtime/expr/variable_arrays.h"
 #include "runtime/expr/variables.h"
 #include "tests/expr/expr_fixture.h"
+#include "tests/expr/stack_room.h"
 
 namespace {
 
@@ -243,23 +244,6 @@ void define_articles() {
 
 char g_buffer[8192];
 
-// The largest entry the work stack still takes.
-std::uint32_t free_bytes() {
-  std::uint32_t low = 0, high = 0xFFFF;
-  while (low < high) {
-    const std::uint32_t size = (low + high + 1) / 2;
-    const StackMark top = work_stack_mark();
-    const bool fits = work_stack_alloc(static_cast<std::uint16_t>(size), 0) == 0;
-    work_stack_release(top);
-    if (fits) {
-      low = size;
-    } else {
-      high = size - 1;
-    }
-  }
-  return low;
-}
-
 std::string run_step(const std::string& step) {
   char entry = 'e';
   std::string text = step;
@@ -273,15 +257,7 @@ std::string run_step(const std::string& step) {
   record_error(2, 0, 0, 0);
   const StackMark mark = work_stack_mark();
   if (entry == 'w') {
-    // 400 bytes of room: filled up with large entries, then smaller ones, entries given back
-    // until at least 600 bytes are free, and the room above 400 bytes taken by one entry.
-    for (const std::size_t size : {60000u, 1000u, 10u}) {
-      const std::string filler(size, 'f');
-      while (work_stack_push(sv(filler)) == 0) {
-      }
-    }
-    while (free_bytes() < 600 && work_stack_mark() > mark) work_stack_release(static_cast<StackMark>(work_stack_mark() - 1));
-    work_stack_alloc(static_cast<std::uint16_t>(free_bytes() - 400), 0);
+    fill_work_stack(400);
   }
   constexpr std::uint16_t kFillGroup = 36;
   if (entry == 's' || entry == 'n') {

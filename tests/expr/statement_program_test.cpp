@@ -9,6 +9,7 @@
 #include "runtime/expr/statement_cache.h"
 #include "runtime/expr/variable_arrays.h"
 #include "tests/expr/expr_fixture.h"
+#include "tests/expr/stack_room.h"
 
 namespace {
 
@@ -75,37 +76,6 @@ TEST_F(StatementProgramTest, StatementsTheProgramDoesNotTake) {
     EXPECT_EQ(fresh, c.value) << c.text;
   }
   dictionary_reset();
-}
-
-// The largest entry the work stack still takes.
-std::uint32_t free_bytes() {
-  std::uint32_t low = 0, high = 0xFFFF;
-  while (low < high) {
-    const std::uint32_t size = (low + high + 1) / 2;
-    const StackMark top = work_stack_mark();
-    const bool fits = work_stack_alloc(static_cast<std::uint16_t>(size), 0) == 0;
-    work_stack_release(top);
-    if (fits) {
-      low = size;
-    } else {
-      high = size - 1;
-    }
-  }
-  return low;
-}
-
-// Fills the work stack up to room bytes; the caller releases to its mark.
-void fill_work_stack(std::uint32_t room) {
-  const StackMark mark = work_stack_mark();
-  for (const std::size_t size : {60000u, 1000u, 10u}) {
-    const std::string filler(size, 'f');
-    while (work_stack_push(sv(filler)) == 0) {
-    }
-  }
-  while (free_bytes() < room + 200 && work_stack_mark() > mark) {
-    work_stack_release(static_cast<StackMark>(work_stack_mark() - 1));
-  }
-  ASSERT_EQ(work_stack_alloc(static_cast<std::uint16_t>(free_bytes() - room), 0), 0);
 }
 
 // A sum of literals and a trimmed text at every room from none to more than the scan needs: the
