@@ -21,6 +21,7 @@ struct Channel {
   FILE* stream;
   bool wrote_last;  // the last operation was a write: reposition before reading
   bool unbuffered;  // opened with file_mode::unbuffered
+  FilePosition write_end;  // where the last write ended, while wrote_last (kFileEnd: not known)
 };
 
 struct ChannelTable {
@@ -33,9 +34,9 @@ ChannelTable g_table{};
 void ensure_table() {
   if (g_table.initialised) return;
   g_table.initialised = true;
-  g_table.channels[0] = Channel{stdin, false, false};
-  g_table.channels[1] = Channel{stdout, false, false};
-  g_table.channels[2] = Channel{stderr, false, false};
+  g_table.channels[0] = Channel{stdin, false, false, kFileEnd};
+  g_table.channels[1] = Channel{stdout, false, false, kFileEnd};
+  g_table.channels[2] = Channel{stderr, false, false, kFileEnd};
 }
 
 FILE* stream_of(std::uint16_t channel) {
@@ -211,7 +212,7 @@ std::uint16_t file_open(StringValue name, std::uint16_t mode) {
   if (code || !stream) return open_failure(name, mode, rc::file_not_found);
   // Without a buffer a positioning call reads nothing ahead and a write is one system call.
   if (mode & file_mode::unbuffered) std::setvbuf(stream, nullptr, _IONBF, 0);
-  g_table.channels[channel] = Channel{stream, false, (mode & file_mode::unbuffered) != 0};
+  g_table.channels[channel] = Channel{stream, false, (mode & file_mode::unbuffered) != 0, kFileEnd};
   return channel;
 }
 
@@ -219,7 +220,7 @@ std::uint16_t file_close(std::uint16_t channel) {
   ensure_table();
   if (channel >= 3 && channel < kFileChannelCount && g_table.channels[channel].stream) {
     std::fclose(g_table.channels[channel].stream);
-    g_table.channels[channel] = Channel{nullptr, false, false};
+    g_table.channels[channel] = Channel{nullptr, false, false, kFileEnd};
   }
   return channel;
 }
@@ -257,15 +258,21 @@ std::uint16_t file_write(std::uint16_t channel, FilePosition position, const cha
   if (!bytes) return rc::data_error;
   FILE* stream = stream_of(channel);
   if (!stream) return 0xFFFF;
-  // Standard output and error do not seek; a refused position there is no failure.
-  int seek = position == kFileEnd ? std::fseek(stream, 0, SEEK_END)
-                                  : std::fseek(stream, static_cast<long>(position), SEEK_SET);
-  if (seek != 0 && channel >= 3) return 0xFFFF;
-  g_table.channels[channel].wrote_last = true;
+  Channel& entry = g_table.channels[channel];
+  // A write where the last one ended needs no positioning (records written one after another).
+  if (!entry.wrote_last || position == kFileEnd || position != entry.write_end) {
+    // Standard output and error do not seek; a refused position there is no failure.
+    int seek = position == kFileEnd ? std::fseek(stream, 0, SEEK_END)
+                                    : std::fseek(stream, static_cast<long>(position), SEEK_SET);
+    if (seek != 0 && channel >= 3) return 0xFFFF;
+  }
+  entry.wrote_last = true;
+  entry.write_end = kFileEnd;
   if (g_table.channels[channel].unbuffered) {
     // One system call for the whole record.
     errno = 0;
     if (std::fwrite(bytes, 1, length, stream) != length) return write_failed();
+    if (position != kFileEnd && channel >= 3) entry.write_end = position + length;
     return length;
   }
   char piece[kPiece];
@@ -281,6 +288,7 @@ std::uint16_t file_write(std::uint16_t channel, FilePosition position, const cha
   // and other processes see the record.
   errno = 0;
   if (std::fflush(stream) != 0) return write_failed();
+  if (position != kFileEnd && channel >= 3) entry.write_end = position + length;
   return length;
 }
 
