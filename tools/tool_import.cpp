@@ -283,6 +283,18 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
       const bool bulk = result == tool_exit::ok && env_count(kUpdateRelationGroup) == group_mark;
       const std::uint32_t first_appended = data_file_control(file)->record_count;
       bool stopped = false;
+      // Rows appended in bulk, in order: the last ones are gathered until their records are written.
+      std::vector<std::size_t> appended;
+      // A write of gathered records failed: the lost ones (the last lost of those appended) and
+      // every row behind them are not stored.
+      auto stop_at_lost = [&](ResultCode failure, std::uint32_t lost, std::size_t rows_behind) {
+        const std::size_t first_lost = appended[appended.size() - lost];
+        std::fprintf(err, "%s:%zu: %s; the import stops here, %zu rows are not stored\n", csv_name, rows[first_lost].line,
+                     tool_failure_text(failure).c_str(), lost + rows_behind);
+        refused += lost + rows_behind;
+        result = tool_exit::startup_failed;
+        stopped = true;
+      };
       for (std::size_t r = 1; r < rows.size() && code < 128; ++r) {
         const CsvRow& row = rows[r];
         std::string problem;
@@ -310,10 +322,17 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
         }
         mark = work_stack_mark();
         const std::uint32_t before = data_file_live_count(file);
-        ResultCode stored_code = bulk           ? data_file_append(file)
+        std::uint32_t lost = 0;
+        if (bulk) appended.push_back(r);
+        ResultCode stored_code = bulk           ? data_file_gather_append(file, &lost)
                                  : no_relations ? data_file_insert(file)
                                                 : store_record_with_updates(store_flag::insert, file, sv(selector), sv(""));
         work_stack_release(mark);
+        if (bulk && io_failure(stored_code) && lost > 0) {
+          stored -= lost - 1;  // this row was not counted yet
+          stop_at_lost(stored_code, lost, rows.size() - r - 1);
+          break;
+        }
         if (io_failure(stored_code)) {
           // A full disk or a failing device: the rows after it would fail the same way.
           std::fprintf(err, "%s:%zu: %s; the import stops here, %zu rows are not stored\n", csv_name, row.line,
@@ -338,6 +357,14 @@ int tool_import(const char* program, int argc, const char* const* argv, FILE* ou
           continue;
         }
         ++stored;
+      }
+      if (bulk && !stopped) {
+        std::uint32_t lost = 0;
+        code = data_file_gather_flush(file, &lost);
+        if (io_failure(code) && lost > 0) {
+          stored -= lost;
+          stop_at_lost(code, lost, 0);
+        }
       }
       if (bulk) {
         code = data_file_index_records(file, first_appended);

@@ -35,7 +35,12 @@
 //    on close and on data_file_flush_index, always through fs_replace_file
 //    (temporary renamed over the old file). The data file is synced first and
 //    the index written synced, so that index never lists a record whose bytes
-//    are not on the disk. Growing the index in memory writes nothing.
+//    are not on the disk. Growing the index in memory writes nothing. Records
+//    appended in bulk (data_file_gather_append, one file at a time) are
+//    gathered and written together, up to 64 KiB a write; they are neither in
+//    the file, its count, its cache nor its index until written, a failed write
+//    keeps the whole records that reached the file and tells how many did not,
+//    and a close writes and lists what is still gathered.
 //
 // 5. Crash model. A killed process leaves the data file holding every record
 //    whose insert or update had returned, and an index file that is whole (the
@@ -84,6 +89,21 @@ const char kNavigationSwitches[] = "NEXT=NXT:PREVIOUS=PRV:BOTTOM=BOT";
 
 namespace {
 
+// Records appended for one write (data_file_gather_append), for one file at a time: they belong
+// behind the file's record_count and are not in the file, its cache or its count until written.
+// Empty between bulk appends; a failed write keeps the records that reached the file whole and
+// drops the rest, which the caller is told of.
+struct Gathered {
+  std::uint16_t file = 0;
+  std::uint32_t count = 0;
+  std::string bytes;
+  bool unlisted = false;   // records written from `from` on are not in the index yet
+  std::uint32_t from = 0;
+};
+Gathered g_gathered;
+constexpr std::size_t kGatherBytes = 60u * 1024u;
+
+
 constexpr char kDeletedMark = 27;
 
 DataFileControl* g_controls = nullptr;  // dict::max_files blocks (pool owner 19)
@@ -91,6 +111,8 @@ DataFileControl* g_controls = nullptr;  // dict::max_files blocks (pool owner 19
 char g_scratch[65536];
 
 void reset_control(DataFileControl* cb) {
+  // Records gathered for a closed file are dropped with it (a close has written them).
+  if (g_controls && g_gathered.file == static_cast<std::uint16_t>(cb - g_controls + 1)) g_gathered = Gathered{};
   std::memset(cb, 0, sizeof *cb);
   cb->current_key = 1;
   cb->status = data_status::end;
@@ -121,6 +143,7 @@ void release_controls_when_idle() {
   if (g_controls && !any_open()) {
     pool_free(owner::file_control, g_controls);
     g_controls = nullptr;
+    g_gathered = Gathered{};
   }
 }
 
@@ -643,12 +666,23 @@ ResultCode data_file_close(std::uint16_t file) {
   if (f == 0 || !g_controls) return 0;
   DataFileControl* cb = &g_controls[f - 1];
   if (!cb->is_open) return 0;
+  // Records still gathered are written and listed first (an import flushes them itself, to
+  // count them).
+  ResultCode code = 0;
+  if (g_gathered.file == f && (g_gathered.count || g_gathered.unlisted)) {
+    std::uint32_t lost = 0;
+    code = data_file_gather_flush(f, &lost);
+    if (g_gathered.unlisted && cb->record_count > g_gathered.from) {
+      const ResultCode listed = data_file_index_records(f, g_gathered.from);
+      if (code == 0) code = listed;
+    }
+    g_gathered.unlisted = false;
+  }
   if (data_file_backend()) {
     backend_close(f, cb);
     reset_control(cb);
-    return 0;
+    return code;
   }
-  ResultCode code = 0;
   if (cb->index && cb->index->changed) {
     sync_data_file(cb);
     if (index_save(cb->index, sv(cb->index_path), true) != 0) code = record_write_failure(f, cb->index_path, index_save_failure_text());
@@ -945,6 +979,81 @@ ResultCode data_file_append(std::uint16_t file) {
 
 namespace {
 
+// Writes the gathered records behind the file's records, at most 64 KiB a write; 0, or the
+// failure with *lost the records that did not reach the file (cut back to whole records).
+ResultCode write_gathered(std::uint16_t file, DataFileControl* cb, std::uint32_t* lost) {
+  *lost = 0;
+  const std::uint32_t first = cb->record_count;
+  const std::uint32_t count = g_gathered.count;
+  const std::uint32_t per_write = std::max<std::uint32_t>(1, 0xFFFFu / cb->length);
+  std::uint32_t done = 0;
+  ResultCode code = 0;
+  while (done < count) {
+    const std::uint32_t n = std::min(per_write, count - done);
+    const auto length = static_cast<std::uint16_t>(n * cb->length);
+    const FilePosition at = static_cast<FilePosition>(static_cast<std::uint64_t>(first + done) * cb->length);
+    if (file_write(cb->data_channel, at, g_gathered.bytes.data() + static_cast<std::size_t>(done) * cb->length, length) !=
+        length) {
+      const std::string cause = file_write_failure_text();
+      // The records that reached the file whole stay; a record cut off is cut away.
+      const FilePosition size = file_size(cb->data_channel);
+      const std::uint32_t on_file = size == 0xFFFFFFFFu ? first + done : static_cast<std::uint32_t>(size / cb->length);
+      done = on_file > first + done ? std::min(count, on_file - first) : done;
+      file_truncate(cb->data_channel, static_cast<FilePosition>(static_cast<std::uint64_t>(first + done) * cb->length));
+      code = record_write_failure(file, cb->data_path, cause.c_str());
+      break;
+    }
+    done += n;
+  }
+  for (std::uint32_t i = 0; i < done; ++i) {
+    record_stored(cb, first + i, g_gathered.bytes.data() + static_cast<std::size_t>(i) * cb->length);
+  }
+  *lost = count - done;
+  g_gathered.count = 0;
+  g_gathered.bytes.clear();
+  return code;
+}
+
+}  // namespace
+
+ResultCode data_file_gather_append(std::uint16_t file, std::uint32_t* lost) {
+  *lost = 0;
+  std::uint16_t f = 0;
+  char* buffers = nullptr;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control_with_buffers(file, &f, &buffers, &failure);
+  if (!cb) return failure;
+  if (data_file_backend()) return backend_append(f, buffers);
+  if (g_gathered.count && g_gathered.file != f) {
+    if (const ResultCode code = data_file_gather_flush(g_gathered.file, lost)) return code;
+  }
+  if (!g_gathered.unlisted || g_gathered.file != f) {
+    g_gathered.unlisted = true;
+    g_gathered.from = cb->record_count;
+  }
+  g_gathered.file = f;
+  g_gathered.bytes.append(buffers, cb->length);
+  ++g_gathered.count;
+  return g_gathered.bytes.size() + cb->length > kGatherBytes ? write_gathered(f, cb, lost) : 0;
+}
+
+ResultCode data_file_gather_flush(std::uint16_t file, std::uint32_t* lost) {
+  *lost = 0;
+  std::uint16_t f = 0;
+  ResultCode failure = 0;
+  DataFileControl* cb = open_control(file, &f, &failure);
+  if (!g_gathered.count || (cb && g_gathered.file != f)) return 0;
+  if (!cb) {
+    *lost = g_gathered.count;
+    g_gathered.count = 0;
+    g_gathered.bytes.clear();
+    return failure;
+  }
+  return write_gathered(f, cb, lost);
+}
+
+namespace {
+
 // A position with the first 8 bytes of its key value: most comparisons are decided on those,
 // without reading the value (the sort then walks its arrays in order).
 struct Keyed {
@@ -1001,6 +1110,7 @@ ResultCode merge_key(DataFileControl* cb, const KeyDefinition* key, const std::u
 }  // namespace
 
 ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from) {
+  if (g_gathered.file == data_file_resolve(file)) g_gathered.unlisted = false;
   std::uint16_t f = 0;
   ResultCode failure = 0;
   DataFileControl* cb = open_control(file, &f, &failure);

@@ -120,6 +120,14 @@ ResultCode data_file_insert(std::uint16_t file);
 // Until data_file_index_records lists them the index accounts for fewer records than the file
 // holds, as after a crash: the records are on disk, a reopen asks for reorganisation.
 ResultCode data_file_append(std::uint16_t file);
+// data_file_append for many records in a row (an import): the record buffer's record is
+// gathered with the ones appended before and written with them, up to 64 KiB at a time, so
+// that it reaches the file (and the file's count) only then. 0, or the failure of a write of
+// gathered records, with *lost how many of them (this one included) did not reach the file.
+// data_file_gather_flush writes what is gathered (the same result); gathered records are not
+// seen by any other operation, so the caller flushes before the next one.
+ResultCode data_file_gather_append(std::uint16_t file, std::uint32_t* lost);
+ResultCode data_file_gather_flush(std::uint16_t file, std::uint32_t* lost);
 // Lists the records from number from to the last in every key, as inserting them one by one in
 // record order would (behind the entries of equal keys already listed); 0 or 145.
 ResultCode data_file_index_records(std::uint16_t file, std::uint32_t from);
