@@ -23,6 +23,9 @@
 //   the evaluator meets tokens (at most one per position), so a statement grows after it was
 //   entered. Whenever the total is above kMaxBytes, the next acquire evicts the least recently
 //   used unpinned statements until it is below again (and a new statement evicts to make room).
+// - The statement found last is remembered with the address its text came from; a text handed
+//   from the same address is compared with it byte for byte before the table is searched, and a
+//   statement removed from the table is forgotten there too.
 // - A compiled run takes the work-stack room a fresh preparation would take (the entries it
 //   leaves: the copy without spaces, the macro expansions), so a nearly full work stack fails
 //   the same way with and without the cache.

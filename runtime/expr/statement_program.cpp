@@ -38,7 +38,8 @@
 // reports them.
 //
 // Bad input: a statement the compiler does not take costs one failed compile (it is marked and
-// scanned from then on); a run that declines costs its steps so far.
+// scanned from then on); compiling stops kMaxCompileDepth levels deep, so a refused compile costs
+// at most that many levels whatever the text; a run that declines costs its steps so far.
 #include "runtime/expr/statement_program.h"
 
 #include <bit>
