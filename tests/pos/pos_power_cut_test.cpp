@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "platform/fs/power_cut.h"
-#include "pos/pos_constants.h"
-#include "pos/pos_hooks.h"
-#include "pos/pos_startup.h"
 #include "runtime/data/data_file.h"
 #include "runtime/data/document_save.h"
 #include "runtime/data/record_buffer.h"
 #include "runtime/mant/reorganise.h"
-#include "runtime/start/runtime_start.h"
+#include "tests/pos/till_data_test.h"
 #include "tests/support/crash_check.h"
-#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -33,36 +29,18 @@ constexpr char kDictionary[] =
     "00**01tickets\r\n01       006 ANUM\r\n01       003 ALINE\r\n01       020 ATEXT\r\n"
     "31 KEY <0001009>\r\n31 KEY <0010020>\r\n";
 
-ResultCode start_till(const std::string& program) {
-  const char* args[] = {program.c_str()};
-  return runtime_start(nullptr, 1, sv(""), args, sv(kPosIdentifier), sv(kPosDescription), kPosStartOptions,
-                       pos_application_event);
-}
-
 std::string code_of(int ticket, int line) {
   char code[16];
   std::snprintf(code, sizeof code, "%06d%03d", ticket, line);
   return code;
 }
 
-class PosPowerCut : public RuntimeFixture {
+class PosPowerCut : public TillDataTest {
  protected:
-  PosPowerCut() {
-    started_stack_kib_ = kPosStackSize;
-    folder_tag_ = "tallyra-power";
-    enter_folder_ = true;
-  }
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    if (HasFatalFailure()) return;
-    write("TPDICC.DAT", kDictionary);
-    write("TPCLCFIX.DAT", "NOM$='Power cut shop'\n");
-    pos_install_hooks();
-  }
+  PosPowerCut() : TillDataTest("tallyra-power", kDictionary, "Power cut shop") {}
   void TearDown() override {
     fs_power_cut_forget();
-    RuntimeFixture::TearDown();
-    runtime_set_application_hooks(nullptr);
+    TillDataTest::TearDown();
   }
 
   // One day of tickets, recorded; the operation count at which each ticket's close returned.
