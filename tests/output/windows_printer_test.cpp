@@ -5,7 +5,6 @@
 // a cancelled dialog, and the PDF hooks.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -17,31 +16,11 @@
 #include "runtime/startup/environment_store.h"
 #include "runtime/startup/error_detail.h"
 #include "runtime/startup/language_file.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
-
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-int pdf_pages(const std::string& path) {
-  std::string info = command_output("pdfinfo '" + path + "' 2>/dev/null");
-  std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-// The text of a PDF line by line, runs of blanks made one (the layout spaces out wide letters).
-std::string pdf_text(const std::string& path) {
-  return std::regex_replace(command_output("pdftotext -layout '" + path + "' - 2>/dev/null"), std::regex(" +"), " ");
-}
-std::string pdf_fonts(const std::string& path) { return command_output("pdffonts '" + path + "' 2>/dev/null"); }
 
 std::string screenshot_path(const std::string& name) {
   std::string folder = std::string(TALLYRA_BINARY_DIR) + "/screenshots";
@@ -120,7 +99,7 @@ TEST_F(WindowsPrinterTest, DocumentArrivesAsPdfOnTheChosenQueue) {
   std::string pdf = cups.read_file(office_sink);
   ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(pdf_pages(office_sink), 2);
-  std::string printed = pdf_text(office_sink);
+  std::string printed = folded_pdf_text(office_sink);
   EXPECT_NE(printed.find("CIERRE DE CAJA"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Linea 65 importe 195,00"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Linea 70 importe 210,00"), std::string::npos) << printed;
@@ -151,7 +130,7 @@ TEST_F(WindowsPrinterTest, PdfEntrySavesTheDocumentAndSaysWhere) {
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) saved = entry.path().filename().string();
   EXPECT_TRUE(std::regex_match(saved, std::regex(R"(Ticket 12_3_\d{8}_\d{6}\.pdf)"))) << saved;
   EXPECT_EQ(pdf_pages(os(saved)), 1);
-  std::string printed = pdf_text(os(saved));
+  std::string printed = folded_pdf_text(os(saved));
   EXPECT_NE(printed.find("TALLYRA SHOP"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Total 12,50"), std::string::npos) << printed;
   // Nothing went to a printer, and the normal face was used (0x11 changes nothing).
@@ -173,7 +152,7 @@ TEST_F(WindowsPrinterTest, PdfEntrySavesTheDocumentAndSaysWhere) {
     ++files;
   }
   EXPECT_EQ(files, 2);
-  EXPECT_NE(pdf_text(os(saved)).find("TALLYRA SHOP"), std::string::npos) << "the first file was replaced";
+  EXPECT_NE(folded_pdf_text(os(saved)).find("TALLYRA SHOP"), std::string::npos) << "the first file was replaced";
 }
 
 TEST_F(WindowsPrinterTest, LanguageFileWithoutTheseNumbersKeepsTheDefaults) {

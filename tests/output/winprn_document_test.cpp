@@ -1,8 +1,6 @@
 // A document printed on "WINPRN" with the till's compatibility bit: the output channel hands the
 // lines to the graphics printer, which draws them into a PDF that arrives on the queue chosen in
 // the printer choice dialog. And a destination named directly prints raw.
-#include <cstdio>
-#include <regex>
 #include <string>
 
 #include "platform/print/print.h"
@@ -10,20 +8,10 @@
 #include "platform/ui/ui_driver.h"
 #include "runtime/output/windows_printer.h"
 #include "tests/output/document_fixture.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/private_cups.h"
 
 namespace {
-
-std::string pdf_text(const std::string& path) {
-  std::string out;
-  FILE* p = popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return std::regex_replace(out, std::regex(" +"), " ");
-}
 
 class PrinterDocument : public DocumentTest {
  protected:
@@ -63,7 +51,7 @@ TEST_F(PrinterDocument, WinprnDrawsTheDocumentIntoAPdfOnTheChosenQueue) {
   EXPECT_EQ(cups.read_file(ticket), "");
   const std::string pdf = cups.read_file(office);
   ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
-  const std::string text = pdf_text(office);
+  const std::string text = folded_pdf_text(office);
   // The wide bold heading is laid out apart from the narrow lines.
   EXPECT_NE(text.find("TICKET"), std::string::npos) << text;
   EXPECT_NE(text.find("0002"), std::string::npos) << text;

@@ -4,36 +4,16 @@
 // graphics documents arrive as PDF jobs (checked with pdfinfo and pdftotext).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/gfx.h"
 #include "platform/print/print.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-// Standard output of a shell command (the poppler tools).
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
-int pdf_pages(const std::string& path) {
-  std::string info = command_output("pdfinfo '" + path + "' 2>/dev/null");
-  std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-std::string pdf_text(const std::string& path) { return command_output("pdftotext -layout '" + path + "' - 2>/dev/null"); }
 
 class PrintCupsTest : public ::testing::Test {
  protected:
