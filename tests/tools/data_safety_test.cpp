@@ -3,15 +3,11 @@
 // success that was not one.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/fs/lock_files.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/small_disk.h"
 #include "tests/tools/tool_app.h"
 
@@ -24,29 +20,6 @@ class DataSafety : public ToolApp {
     std::size_t n = 0;
     for (std::size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2)) ++n;
     return n == 0 ? 0 : n - 1;
-  }
-  // A child process that holds the article file's lock as a running importer holds it, until killed.
-  pid_t hold_lock() {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-      close(ready[0]);
-      int fd = -1;
-      const char ok = fs_lock_create(os("articulos.lock"), &fd) == fs_code::ok ? '1' : '0';
-      if (::write(ready[1], &ok, 1) != 1) _exit(2);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = '0';
-    if (::read(ready[0], &ok, 1) != 1) ok = '0';
-    close(ready[0]);
-    return ok == '1' ? child : -1;
-  }
-  static void kill_child(pid_t child) {
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
   }
 };
 
@@ -78,7 +51,7 @@ TEST_F(DataSafety, AFileAnotherProcessHoldsIsRefusedByReorgAndImport) {
   ASSERT_EQ(tool({"import", "articulos", os("in.csv")}).status, 0);
   const std::string records = read("articulos.FD");
   const std::string index = read("articulos.DIR");
-  const pid_t holder = hold_lock();
+  const pid_t holder = lock_holder_start(os("articulos.lock"));
   ASSERT_GT(holder, 0);
   const ToolRun reorg = tool({"reorg", "articulos"});
   EXPECT_EQ(reorg.status, 1);
@@ -96,15 +69,15 @@ TEST_F(DataSafety, AFileAnotherProcessHoldsIsRefusedByReorgAndImport) {
   EXPECT_EQ(tool({"export", "articulos"}).status, 0);
   const ToolRun check = tool({"check"});
   EXPECT_EQ(check.out, "0 problems\n") << "a held lock is no problem";
-  kill_child(holder);
+  lock_holder_kill(holder);
 }
 
 TEST_F(DataSafety, TheLockOfAKilledProcessIsNamedReportedAndReorganisedAway) {
   write("in.csv", articles_csv(20));
   ASSERT_EQ(tool({"import", "articulos", os("in.csv")}).status, 0);
-  const pid_t holder = hold_lock();
+  const pid_t holder = lock_holder_start(os("articulos.lock"));
   ASSERT_GT(holder, 0);
-  kill_child(holder);  // as kill -9 of an import leaves it
+  lock_holder_kill(holder);  // as kill -9 of an import leaves it
   ASSERT_TRUE(exists("articulos.lock"));
   write("more.csv", "CODE,NAME\nZ1,late\n");
   const ToolRun import = tool({"import", "articulos", os("more.csv")});
