@@ -31,15 +31,20 @@ class RefusedWrites : public DataTest {
   void CloseAll() override { data_files_close_all(); }
 };
 
+// In the child: files may grow to limit bytes, a write beyond failing (SIGXFSZ ignored).
+bool limit_file_size(rlim_t limit_bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = limit_bytes;
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 TEST_F(RefusedWrites, ARecordCutOffByTheFileSizeLimitLeavesTheFileWhole) {
   const int kLimit = 10 * kLength + 11;  // the eleventh record fits only in part
   const pid_t child = fork();
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = kLimit;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || data_file_open(1, 0) >= 128) _exit(2);
+    if (!limit_file_size(kLimit) || data_file_open(1, 0) >= 128) _exit(2);
     int stored = 0;
     for (; stored < 20; ++stored) {
       clear_record(1, 0);
@@ -75,11 +80,7 @@ TEST_F(RefusedWrites, GatheredRecordsCutByTheLimitKeepTheWholeOnesAndTellTheRest
   const int kLimit = 3000 * kLength + 11;  // inside the second gathered write
   const pid_t child = fork();
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = kLimit;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || data_file_open(1, 0) >= 128) _exit(2);
+    if (!limit_file_size(kLimit) || data_file_open(1, 0) >= 128) _exit(2);
     std::uint32_t gathered = 0, lost = 0;
     ResultCode code = 0;
     while (code == 0 && gathered < 6000) {
